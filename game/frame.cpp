@@ -1,0 +1,64 @@
+// One frame of the game.
+#include "game/frame.h"
+
+#include "game/input.h"
+#include "game/lobby.h"
+#include "platform/display.h"
+
+#include <cstdio>
+
+SDL_Surface* playfield_create()
+{
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_HWSURFACE, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
+    if (!s) {
+        char line[256];
+        std::snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
+        std::puts(line);
+        return nullptr;
+    }
+    SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
+    return s;
+}
+
+void world_start(World& w)
+{
+    w.game.scheme[PIM] = SCHEME_NONE;
+    w.game.scheme[DRAXEL] = SCHEME_NONE;
+    rally_start(w.game, w.out);
+    w.game.match_running = 0;
+    w.game.countdown = COUNTDOWN_IDLE;
+    w.frame_counter = 0;
+    w.drift = Drift{};
+    w.window = SDL_Rect{WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};
+}
+
+void frame_begin(World& w)
+{
+    if (w.frame_counter < 2) {
+        base_layer(w.out.display, w.frame_picture);
+        ++w.frame_counter;
+    }
+    if (!w.game.match_running) {
+        lobby_texts(w.game, w.out.playfield);
+        countdown_step(w.game, w.out);
+        countdown_digit(w.game, w.out.playfield);
+    }
+}
+
+bool frame_input(World& w, uint32_t buttons, const Uint8* keys)
+{
+    if (w.game.match_running) {
+        match_input(w.game, buttons, keys);
+        return false;
+    }
+    return lobby_input(w.game, buttons, keys);
+}
+
+void frame_end(World& w)
+{
+    if (w.game.match_running)
+        match_step(w.game, w.out);
+    background_window(w.out.display, w.background, w.drift, &w.window);
+    SDL_UpperBlit(w.out.playfield, nullptr, w.out.display->screen, &w.window);
+    display_present(w.out.display);
+}

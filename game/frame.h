@@ -1,0 +1,40 @@
+// One frame of the game, in the fixed order the loop runs it; the input step in between
+// belongs to the caller, who owns the button device and SDL's event queue.
+#pragma once
+
+#include "game/match.h"
+#include "game/state.h"
+#include "gfx/layers.h"
+
+#include <SDL.h>
+#include <cstdint>
+
+struct World {
+    GameState game;
+    Surfaces out{};
+    SDL_Surface* frame_picture = nullptr;
+    SDL_Surface* background = nullptr;  // null: no background picture
+    Drift drift;
+    SDL_Rect window{WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};
+    int32_t frame_counter = 0;  // counts the first two frames, then stays at 2
+};
+
+// Creates the playfield with black as its transparent colour; null after one line on failure.
+// Called by start-up.
+SDL_Surface* playfield_create();
+
+// Leaves the world as the first frame expects it: lobby, no countdown, nobody chosen, the
+// rally set up. Called at the end of start-up.
+void world_start(World& w);
+
+// The base layer in the first two frames, then the lobby step while no match runs.
+// Called by the frame loop at the start of each frame.
+void frame_begin(World& w);
+
+// Hands this frame's snapshot to the lobby or the match input; true when the players asked
+// to quit. Called by the frame loop after the button read, the event drain and the key state.
+bool frame_input(World& w, uint32_t buttons, const Uint8* keys);
+
+// The match step while a match runs, then the compose step and the present.
+// Called by the frame loop at the end of each frame.
+void frame_end(World& w);

@@ -1,0 +1,14 @@
+// The lobby's texts and the countdown digit, drawn on the playfield.
+#pragma once
+
+#include "game/state.h"
+
+#include <SDL.h>
+
+// Wipes the playfield and draws the welcome, choice, waiting and result lines.
+// Called by the frame loop at the start of every lobby frame, before the countdown step.
+void lobby_texts(const GameState& g, SDL_Surface* playfield);
+
+// Draws "3", "2" or "1" in the middle while the countdown runs.
+// Called by the frame loop right after the countdown step.
+void countdown_digit(const GameState& g, SDL_Surface* playfield);

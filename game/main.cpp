@@ -1,0 +1,88 @@
+// Main routine: start-up, splash, the frame loop, and the hand-off that ends the game.
+#include "game/frame.h"
+#include "gfx/font.h"
+#include "gfx/layers.h"
+#include "gfx/pictures.h"
+#include "platform/buttons.h"
+#include "platform/display.h"
+#include "platform/launcher.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Program-wide objects: made once by start-up and kept until the hand-off.
+Display display;
+World world;
+ButtonDevice buttons;
+Mix_Music* music = nullptr;
+
+constexpr const char* MUSIC_FILE = "klavix.mus";
+constexpr const char* BACKGROUND_FILE = "background.png";
+
+// Returns false when the game cannot run; the message has been printed.
+bool start_up()
+{
+    std::srand(static_cast<unsigned>(getpid()));
+    glyphs_init();
+    std::puts("here2");
+    if (!buttons_open(&buttons)) {
+        std::puts("GPIO OPEN FAIL");
+        return false;
+    }
+    SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) != 0) {
+        std::puts("open audio failed!");
+        std::exit(1);
+    }
+    music = Mix_LoadMUS(MUSIC_FILE);
+    if (!music)
+        std::puts("failed to load klavix.mus - ignoring");
+    Mix_PlayMusic(music, -1);  // without music this fails and the game runs silent
+
+    if (!display_open(&display))
+        return false;
+    world.out.display = &display;
+    world.out.playfield = playfield_create();
+    if (!world.out.playfield)
+        return false;
+    world.frame_picture = picture_frame();
+    world.background = background_load(BACKGROUND_FILE);
+    display_start(&display);
+    world_start(world);
+    return true;
+}
+
+void drain_events()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        if (event.type == SDL_QUIT)
+            launcher_handoff();
+}
+
+}  // namespace
+
+int main(int, char**)
+{
+    // Standard output may be a pipe or a file: every line must be out before an exec or exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!start_up())
+        std::exit(1);
+    splash_sequence(&display, picture_splash());
+
+    for (;;) {
+        frame_begin(world);
+        uint32_t word;
+        buttons_read(&buttons, &word);
+        drain_events();
+        const Uint8* keys = SDL_GetKeyState(nullptr);
+        if (frame_input(world, word, keys))
+            launcher_handoff();
+        frame_end(world);
+    }
+}

@@ -1,0 +1,20 @@
+// Launcher hand-off.
+#include "platform/launcher.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <unistd.h>
+
+void launcher_handoff()
+{
+    SDL_Quit();
+#if KLAVIX_HANDHELD
+    // The launcher expects to start in its own folder; if that fails it is started anyway.
+    int changed = chdir(KLAVIX_LAUNCHER_DIR);
+    (void)changed;
+    execl(KLAVIX_LAUNCHER_PATH, KLAVIX_LAUNCHER_NAME, static_cast<char*>(nullptr));
+    std::exit(1);
+#else
+    std::exit(0);
+#endif
+}
