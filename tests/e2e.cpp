@@ -1,0 +1,152 @@
+// End-to-end harness.
+#include "e2e.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace e2e {
+
+Script& Script::hold(uint32_t word, int frames)
+{
+    words.insert(words.end(), static_cast<size_t>(frames), word);
+    return *this;
+}
+
+fs::path Sandbox::root() { return KLAVIX_E2E_ROOT; }
+
+Sandbox::Sandbox()
+{
+    fs::remove_all(root());
+    fs::create_directories(work());
+    fs::create_directories(shots());
+    fs::path launcher = fs::path(KLAVIX_E2E_LAUNCHER);
+    fs::create_directories(launcher.parent_path());
+    fs::copy_file(KLAVIX_STAND_IN_LAUNCHER, launcher, fs::copy_options::overwrite_existing);
+}
+
+Sandbox::~Sandbox() = default;
+
+fs::path Sandbox::work() const { return root() / "work"; }
+fs::path Sandbox::shots() const { return root() / "shots"; }
+
+void Sandbox::buttons(const Script& s)
+{
+    std::string bytes;
+    for (uint32_t w : s.words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<char>((w >> (8 * i)) & 0xFF));
+    buttons_raw(bytes);
+}
+
+void Sandbox::buttons_raw(const std::string& bytes)
+{
+    std::ofstream(KLAVIX_E2E_DEVICE, std::ios::binary) << bytes;
+}
+
+void Sandbox::buttons_folder() { fs::create_directories(KLAVIX_E2E_DEVICE); }
+
+void Sandbox::remove_launcher() { fs::remove(KLAVIX_E2E_LAUNCHER); }
+
+void Sandbox::file(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(work() / name, std::ios::binary) << bytes;
+}
+
+Result Sandbox::run(const std::map<std::string, std::string>& env, int timeout_s) const
+{
+    return run_binary(KLAVIX_E2E_EXE, env, timeout_s);
+}
+
+Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std::string>& env,
+                           int timeout_s) const
+{
+    const fs::path out = root() / "stdout.txt";
+    const fs::path log = root() / "launcher.log";
+    fs::remove(log);
+
+    std::map<std::string, std::string> vars = {
+        {"SDL_VIDEODRIVER", "dummy"},
+        {"SDL_AUDIODRIVER", "dummy"},
+        {"LD_PRELOAD", KLAVIX_PRELOAD},
+        // The preload library comes before the sanitizer runtime in the library list.
+        {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+        {"KLAVIX_SHOT_DIR", shots().string()},
+        {"KLAVIX_LAUNCHER_LOG", log.string()},
+    };
+    for (const auto& [k, v] : env)
+        vars[k] = v;
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(work().c_str()) != 0)
+            _exit(120);
+        for (const auto& [k, v] : vars)
+            setenv(k.c_str(), v.c_str(), 1);
+        FILE* f = std::freopen(out.c_str(), "w", stdout);
+        if (!f)
+            _exit(121);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(122);
+    }
+
+    Result r;
+    int wstatus = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid)
+            break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            r.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!r.timed_out && WIFEXITED(wstatus))
+        r.status = WEXITSTATUS(wstatus);
+
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);)
+        r.lines.push_back(line);
+    std::ifstream launcher(log);
+    if (launcher) {
+        r.launched = true;
+        std::getline(launcher, r.launcher_cwd);
+        std::getline(launcher, r.launcher_argv0);
+    }
+    return r;
+}
+
+SDL_Surface* Sandbox::shot(const char* kind, long n) const
+{
+    const fs::path p = shots() / (std::string(kind) + "-" + std::to_string(n) + ".bmp");
+    return fs::exists(p) ? SDL_LoadBMP(p.c_str()) : nullptr;
+}
+
+uint32_t rgb_at(SDL_Surface* s, int x, int y)
+{
+    SDL_LockSurface(s);
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    Uint32 value = 0;
+    switch (s->format->BytesPerPixel) {
+    case 1: value = *p; break;
+    case 2: value = *reinterpret_cast<const Uint16*>(p); break;
+    case 3: value = p[0] | (p[1] << 8) | (p[2] << 16); break;
+    default: value = *reinterpret_cast<const Uint32*>(p); break;
+    }
+    SDL_UnlockSurface(s);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, s->format, &r, &g, &b);
+    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+
+}  // namespace e2e

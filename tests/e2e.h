@@ -1,0 +1,70 @@
+// End-to-end harness: runs the real executable, built in the handheld profile with its button
+// device and launcher inside the build tree, on a scripted button file, without pacing.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// The button file: one 4-byte little-endian word per frame, in order; after its end every read
+// yields 0.
+struct Script {
+    std::vector<uint32_t> words;
+    Script& hold(uint32_t word, int frames);
+    Script& idle(int frames) { return hold(0, frames); }
+    int frames() const { return static_cast<int>(words.size()); }
+};
+
+// Button bits the scripts use.
+constexpr uint32_t STICK_UP = 0x1, STICK_LEFT = 0x4, STICK_DOWN = 0x10, STICK_RIGHT = 0x40;
+constexpr uint32_t START = 0x100, SELECT = 0x200, QUIT_A = 0x400, QUIT_B = 0x800;
+constexpr uint32_t FACE_LEFT = 0x1000, FACE_RIGHT = 0x2000, FACE_DOWN = 0x4000, FACE_UP = 0x8000;
+constexpr uint32_t VOLUME = 0x10000, STICK_PRESS = 0x40000;
+constexpr uint32_t QUIT_CHORD = QUIT_A | QUIT_B;
+
+struct Result {
+    int status = -1;           // exit status; -1 if killed or timed out
+    bool timed_out = false;
+    std::vector<std::string> lines;  // standard output, line by line
+    bool launched = false;     // the stand-in launcher ran
+    std::string launcher_cwd;
+    std::string launcher_argv0;
+};
+
+// One sandbox for one run. The paths built into the handheld test binary are fixed, so the
+// tests that use them hold a ctest resource lock and never run at the same time.
+class Sandbox {
+public:
+    Sandbox();   // empties the sandbox; the launcher stand-in is installed, no button device
+    ~Sandbox();
+
+    fs::path work() const;                // the game's working directory
+    fs::path shots() const;               // where saved screens go
+    void buttons(const Script& s);        // writes the button device as a regular file
+    void buttons_raw(const std::string& bytes);
+    void buttons_folder();                // the device path is a folder
+    void remove_launcher();
+    void file(const std::string& name, const std::string& bytes);  // in the working directory
+
+    // Runs the handheld executable; env adds or overrides variables (shot lists and so on).
+    Result run(const std::map<std::string, std::string>& env = {}, int timeout_s = 60) const;
+    Result run_binary(const fs::path& exe, const std::map<std::string, std::string>& env,
+                      int timeout_s) const;
+
+    // A saved screen ("frame", k) or ("flip", n); null if it was not saved.
+    SDL_Surface* shot(const char* kind, long n) const;
+
+    static fs::path root();
+};
+
+// The RGB of a pixel of a saved screen, as 0xRRGGBB.
+uint32_t rgb_at(SDL_Surface* s, int x, int y);
+
+}  // namespace e2e
