@@ -5,7 +5,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <numeric>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,6 +146,91 @@ TEST_F(Font, OnlyLettersAndDigitsHaveGlyphsWithinTheGrid)
         EXPECT_EQ(outline(c, 0, 0, 1, 0).size(), 3u) << c;
     for (char c : {'2', '5', 'g', 's'})
         EXPECT_EQ(outline(c, 0, 0, 1, 0).size(), 10u) << c;
+}
+
+// A glyph's look as a set of grid strokes, each cut into its shortest steps, so that a stroke
+// drawn in two halves or retraced on the way back counts once. Strokes are written "x0y0-x1y1".
+using Strokes = std::set<std::pair<std::pair<int, int>, std::pair<int, int>>>;
+
+void add_stroke(Strokes& out, int x0, int y0, int x1, int y1)
+{
+    const int dx = x1 - x0, dy = y1 - y0;
+    const int steps = std::gcd(std::abs(dx), std::abs(dy));
+    for (int k = 0; k < steps; ++k) {
+        std::pair<int, int> a{x0 + dx * k / steps, y0 + dy * k / steps};
+        std::pair<int, int> b{x0 + dx * (k + 1) / steps, y0 + dy * (k + 1) / steps};
+        out.insert(a < b ? std::make_pair(a, b) : std::make_pair(b, a));
+    }
+}
+
+Strokes look(const char* strokes)
+{
+    Strokes out;
+    std::istringstream in(strokes);
+    for (std::string s; in >> s;)
+        add_stroke(out, s[0] - '0', s[1] - '0', s[3] - '0', s[4] - '0');
+    return out;
+}
+
+// What one closed outline through the glyph's points draws on the grid.
+Strokes drawn(char c)
+{
+    const Points p = outline(static_cast<unsigned char>(c), 0, 0, 1, 0);
+    Strokes out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const auto& [x1, y1] = p[(i + 1) % p.size()];
+        add_stroke(out, p[i].first, p[i].second, x1, y1);
+    }
+    return out;
+}
+
+TEST_F(Font, EveryGlyphDrawsItsLook)
+{
+    // Uprights: left 00-02, middle 10-12, right 20-22. Bars: top 00-20, middle 01-21,
+    // bottom 02-22. The centre is 11.
+    const char* const square = "00-20 20-22 22-02 02-00";
+    const char* const five = "00-20 00-01 01-21 21-22 02-22";
+    const char* const seven = "00-20 20-22";
+    const std::pair<char, std::string> looks[] = {
+        {'0', square},
+        {'1', "10-12"},
+        {'2', "00-20 20-21 01-21 01-02 02-22"},
+        {'3', "00-20 20-11 11-22 02-22"},
+        {'4', "20-22 20-01 01-21"},
+        {'5', five},
+        {'6', "00-02 02-22 21-22 01-21"},
+        {'7', seven},
+        {'8', "00-20 02-22 00-22 20-02"},
+        {'9', "20-22 00-20 00-01 01-21"},
+        {'a', "02-20 20-22"},
+        {'b', "00-02 00-20 20-11 11-22 02-22"},
+        {'c', "01-20 01-22"},
+        {'d', "00-10 10-21 21-12 12-02 00-02"},
+        {'e', "00-20 00-02 01-11 02-22"},
+        {'f', "00-20 00-02 01-11"},
+        {'g', "00-20 00-02 02-22 21-22 11-21"},
+        {'h', "00-02 20-22 01-21"},
+        {'i', "10-12"},
+        {'j', "10-12 12-02"},
+        {'k', "00-02 01-20 01-22"},
+        {'l', "00-02 02-22"},
+        {'m', "00-02 20-22 00-11 20-11"},
+        {'n', "00-02 20-22 00-22"},
+        {'o', square},
+        {'p', "00-02 00-20 20-21 01-21"},
+        {'q', std::string(square) + " 11-22"},
+        {'r', "00-02 00-20 20-21 01-21 01-22"},
+        {'s', five},
+        {'t', seven},
+        {'u', "00-02 02-22 20-22"},
+        {'v', "00-22 20-22"},
+        {'w', "00-02 20-22 02-11 22-11"},
+        {'x', "00-22 20-02"},
+        {'y', "00-11 20-02"},
+        {'z', "00-20 20-02 02-22"},
+    };
+    for (const auto& [c, strokes] : looks)
+        EXPECT_EQ(drawn(c), look(strokes.c_str())) << "'" << c << "' should draw " << strokes;
 }
 
 TEST_F(Font, LookAlikesShareTheirOutlines)
