@@ -1,4 +1,5 @@
-// Screen layers.
+// Screen layers. Whatever must stay on screen outside the window is drawn twice with a present
+// between, once into each display buffer; only the window is redrawn every frame.
 #include "gfx/layers.h"
 
 #include "platform/display.h"
@@ -7,17 +8,81 @@
 #include <SDL_image.h>
 #include <cstdio>
 
+static_assert(PICTURE_W == SCREEN_W && PICTURE_H == SCREEN_H, "the built-in pictures cover the screen");
+
+namespace {
+
+constexpr const char* BACKGROUND_FAILED = "failed to load background.png - ignoring";
+
+constexpr Uint32 SPLASH_HOLD_MS = 2000;
+constexpr int FADE_STEPS = 20;
+constexpr Uint32 FADE_ALPHA_STEP = 8;  // black at alpha 0, 8, ..., 152
+
+constexpr Uint32 BAR_COLOUR = 0xFFFFFFFF;
+constexpr Uint32 MARKER_OUTLINE = 0x000000FF;
+
+// One player's side panel: the bar, and where the markers start and which way they run.
+// Each row begins at the end of the bar on that player's left as they face the screen.
+struct Panel {
+    PixelBox bar;
+    int first_y;
+    int step_y;
+    Uint32 fill;  // the player's trail colour
+};
+
+constexpr Panel PANELS[2] = {
+    {LIVES_BAR[0], LIVES_BAR[0].y0, MARKER_PITCH, 0x00FF00FF},
+    {LIVES_BAR[1], LIVES_BAR[1].y1 - (MARKER_SIZE - 1), -MARKER_PITCH, 0xFFFF00FF},
+};
+
+// Drift along one side: turn at the ends, then step. Both tests are strict, so an offset equal
+// to the far end does not turn yet; that keeps each end on screen for three frames.
+void drift_axis(float& pos, float& step, int size, int window)
+{
+    if (size <= window)
+        return;
+    if (static_cast<float>(size - window) < pos || static_cast<double>(pos) < 0.1)
+        step = -step;
+    pos += step;
+}
+
+void fill_window_black(SDL_Surface* screen)
+{
+    SDL_Rect r = {WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};
+    SDL_FillRect(screen, &r, 0);
+}
+
+void panels_pass(SDL_Surface* screen, const int32_t lives[2])
+{
+    for (const Panel& p : PANELS)
+        boxColor(screen, p.bar.x0, p.bar.y0, p.bar.x1, p.bar.y1, BAR_COLOUR);
+    for (int player = 0; player < 2; ++player) {
+        const Panel& p = PANELS[player];
+        const int x = p.bar.x0;
+        for (int32_t i = 0; i < lives[player]; ++i) {
+            const int y = p.first_y + p.step_y * static_cast<int>(i);
+            rectangleColor(screen, x, y, x + MARKER_SIZE - 1, y + MARKER_SIZE - 1, MARKER_OUTLINE);
+            boxColor(screen, x + 1, y + 1, x + MARKER_SIZE - 2, y + MARKER_SIZE - 2, p.fill);
+        }
+    }
+}
+
+}  // namespace
+
 SDL_Surface* background_load(const char* path)
 {
     SDL_Surface* picture = IMG_Load(path);
-    if (!picture) {
-        std::puts("failed to load background.png - ignoring");
+    // Offsets beyond MAX_DRIFT would wrap in the window's source rectangle and show the wrong
+    // part of the picture, or none; such a picture is not used at all.
+    if (!picture || picture->w - WINDOW_W > MAX_DRIFT || picture->h - WINDOW_H > MAX_DRIFT) {
+        std::puts(BACKGROUND_FAILED);
+        SDL_FreeSurface(picture);
         return nullptr;
     }
-    SDL_Surface* background =
-        SDL_CreateRGBSurface(SDL_HWSURFACE, picture->w, picture->h, 16, 0, 0, 0, 0);
+    // Converted once to the screen's depth, so the blit every frame copies like pixels.
+    SDL_Surface* background = SDL_CreateRGBSurface(SDL_HWSURFACE, picture->w, picture->h, 16, 0, 0, 0, 0);
     if (!background) {
-        std::puts("failed to load background.png - ignoring");
+        std::puts(BACKGROUND_FAILED);
         SDL_FreeSurface(picture);
         return nullptr;
     }
@@ -26,22 +91,53 @@ SDL_Surface* background_load(const char* path)
     return background;
 }
 
-void splash_sequence(Display*, SDL_Surface*) {}
+void splash_sequence(Display* d, SDL_Surface* splash)
+{
+    for (int buffer = 0; buffer < 2; ++buffer) {
+        SDL_UpperBlit(splash, nullptr, d->screen, nullptr);  // refused for a null splash
+        display_present(d);
+    }
+    SDL_Delay(SPLASH_HOLD_MS);
+    // Each step blends onto what its buffer holds; the buffers take turns, so each darkens.
+    for (int step = 0; step < FADE_STEPS; ++step) {
+        boxColor(d->screen, 0, 0, SCREEN_W, SCREEN_H, FADE_ALPHA_STEP * static_cast<Uint32>(step));
+        display_present(d);
+    }
+}
 
 void base_layer(Display* d, SDL_Surface* frame)
 {
-    if (frame)
-        SDL_UpperBlit(frame, nullptr, d->screen, nullptr);
+    SDL_UpperBlit(frame, nullptr, d->screen, nullptr);
 }
 
-SDL_Rect drift_step(Drift& drift, int, int)
+SDL_Rect drift_step(Drift& drift, int w, int h)
 {
-    return SDL_Rect{static_cast<Sint16>(drift.x), static_cast<Sint16>(drift.y), WINDOW_W, WINDOW_H};
+    drift_axis(drift.x, drift.step_x, w, WINDOW_W);
+    drift_axis(drift.y, drift.step_y, h, WINDOW_H);
+    // Truncation toward zero; the offsets never go below 0.
+    return SDL_Rect{static_cast<Sint16>(static_cast<int>(drift.x)), static_cast<Sint16>(static_cast<int>(drift.y)),
+                    WINDOW_W, WINDOW_H};
 }
 
-void background_window(Display* d, SDL_Surface*, Drift&, SDL_Rect*)
+void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Rect* window)
 {
-    boxColor(d->screen, WINDOW_X, WINDOW_Y, WINDOW_X + WINDOW_W - 1, WINDOW_Y + WINDOW_H - 1, 0x000000FF);
+    if (!background) {
+        fill_window_black(d->screen);
+        return;
+    }
+    SDL_Rect source = drift_step(drift, background->w, background->h);
+    // A picture no larger than the window is clipped by the blit; black fills the rest.
+    if (source.x + WINDOW_W > background->w || source.y + WINDOW_H > background->h)
+        fill_window_black(d->screen);
+    SDL_UpperBlit(background, &source, d->screen, window);
 }
 
-void side_panels(Display*, const int32_t*) {}
+void side_panels(Display* d, const int32_t lives[2])
+{
+    if (!d || !d->screen)
+        return;
+    panels_pass(d->screen, lives);
+    display_present(d);
+    panels_pass(d->screen, lives);
+    display_present(d);
+}

@@ -1,16 +1,12 @@
 // Screen layers around the playfield: splash, frame picture, drifting background, side panels.
 #pragma once
 
+#include "gfx/layout.h"
+
 #include <SDL.h>
 #include <cstdint>
 
 struct Display;
-
-// The playfield's window on the screen.
-constexpr int WINDOW_X = 34;
-constexpr int WINDOW_Y = 8;
-constexpr int WINDOW_W = 252;
-constexpr int WINDOW_H = 224;
 
 // Where the background window lies in the background picture; advanced once per frame.
 struct Drift {
@@ -20,24 +16,34 @@ struct Drift {
     float step_y = 0.5f;
 };
 
-// Loads a background picture of any size as a 16-bit surface; null (after one line on
-// standard output) when there is none to show. Called once by start-up.
+// The largest window offset an SDL_Rect holds (its x and y are signed 16-bit): a picture
+// more than this larger than the window is refused as a background.
+constexpr int MAX_DRIFT = 32767;
+
+// Loads a background picture of any size SDL accepts as a 16-bit surface; null, after the line
+// "failed to load background.png - ignoring", when there is none to show (missing, unreadable,
+// or too large for the window offsets). Called once by start-up.
 SDL_Surface* background_load(const char* path);
 
-// Shows the splash in both buffers, holds it, then fades it toward black.
-// Called once by the main routine, before the first frame.
+// Shows the splash in both buffers, holds it 2 s, then fades it toward black over 20 presents.
+// A null splash leaves the screen as it is but keeps the timing. Called once by the main
+// routine, before the first frame.
 void splash_sequence(Display* d, SDL_Surface* splash);
 
-// Draws the frame picture over the whole screen. Called in the first two frames.
+// Draws the frame picture over the whole screen (a null picture draws nothing).
+// Called in the first two frames.
 void base_layer(Display* d, SDL_Surface* frame);
 
-// Advances the drift and returns the part of a w x h picture the window shows now.
-// Called by background_window; the tests follow the drift through it.
+// Advances the drift and returns the part of a w x h picture the window shows now. A side no
+// longer than the window's does not move. The caller keeps w and h within the window plus
+// MAX_DRIFT. Called by background_window; the tests follow the drift through it.
 SDL_Rect drift_step(Drift& drift, int w, int h);
 
-// Fills the window from the background (or black without one). Called first in each compose step.
+// Draws the background's window at the window destination, black where the background does not
+// reach, and all black without a background, so no stale trail survives a wipe.
+// Called first in each compose step.
 void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Rect* window);
 
-// Draws both lives bars with a marker per life, into both display buffers.
-// Called by the rally start.
+// Draws both lives bars with a marker per life, into both display buffers (two presents).
+// Does nothing without a screen. Called by the rally start.
 void side_panels(Display* d, const int32_t lives[2]);

@@ -1,0 +1,27 @@
+// Where things sit on the 320x240 screen around the playfield: the places the frame picture
+// leaves for the window and the lives bars. Plain numbers, no SDL, so the picture-making tool
+// and the layers share them.
+#pragma once
+
+// The built-in pictures cover the whole screen.
+constexpr int PICTURE_W = 320;
+constexpr int PICTURE_H = 240;
+
+// The playfield's window on the screen; the frame picture is black there.
+constexpr int WINDOW_X = 34;
+constexpr int WINDOW_Y = 8;
+constexpr int WINDOW_W = 252;
+constexpr int WINDOW_H = 224;
+
+// An inclusive pixel rectangle, as SDL_gfx takes corners.
+struct PixelBox {
+    int x0, y0, x1, y1;
+};
+
+// The lives bars, inside the white lives boxes of the frame picture: pim's left, draxel's right.
+constexpr PixelBox LIVES_BAR[2] = {{14, 53, 20, 118}, {301, 121, 307, 186}};
+
+// A lives marker is a MARKER_SIZE square outline with a fill one pixel inside it; markers
+// follow each other every MARKER_PITCH pixels along the bar.
+constexpr int MARKER_SIZE = 6;
+constexpr int MARKER_PITCH = 10;
