@@ -9,10 +9,16 @@ constexpr int SCREEN_H = 240;
 constexpr int SCREEN_BPP = 16;
 constexpr int FRAME_RATE = 40;
 
+// Room left on a desktop for the window's frame and the desktop's own panels.
+constexpr int DESKTOP_MARGIN_W = 40;
+constexpr int DESKTOP_MARGIN_H = 80;
+
 struct Display {
     SDL_Surface* screen = nullptr;  // what every layer draws on; 320x240, 16 bits
     FPSmanager fps{};
     long presents = 0;              // how many frames have been shown
+    SDL_Surface* window = nullptr;  // what the player sees: the screen itself, or scale times it
+    int scale = 1;                  // window pixels per screen pixel, in each direction
 };
 
 // Sets the video mode. On failure prints one line naming what failed and returns false.
@@ -26,3 +32,12 @@ void display_start(Display* d);
 // Waits for the frame's time, then shows the screen. The only way a frame reaches the player.
 // Called by the compose step, the splash sequence and the side panels.
 void display_present(Display* d);
+
+// The largest whole multiple of the screen that fits a desktop of the given size with room
+// for the window's frame and panels; 1 when the size is unknown (0) or too small.
+// Called by display_open in the desktop profile; the tests try it on a table of desktop sizes.
+int display_scale(int desktop_w, int desktop_h);
+
+// Copies a 16-bit screen into a 16-bit window k times its size, each screen pixel becoming a
+// k x k block of the window. Called by display_present when the window is scaled.
+void display_blow_up(SDL_Surface* screen, SDL_Surface* window, int k);
