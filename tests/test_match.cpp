@@ -3,6 +3,7 @@
 #include "game/frame.h"
 #include "game/input.h"
 #include "game/match.h"
+#include "gfx/font.h"
 #include "platform/display.h"
 
 #include <SDL.h>
@@ -482,6 +483,7 @@ protected:
         Rules::SetUp();
         if (HasFatalFailure())
             return;
+        glyphs_init();  // as start-up does, so the lobby frames draw their texts
         w.out = out;
         world_start(w);
     }
@@ -509,6 +511,7 @@ TEST_F(Frames, CountdownBeginsTheFrameAfterTheChoiceAndTheLastFrameAlreadyMoves)
         ASSERT_FALSE(frame(0));
     EXPECT_EQ(w.game.countdown, 1);
     EXPECT_EQ(w.game.match_running, 0);
+    ASSERT_GT(painted_count(), 0) << "the lobby's texts and digit on the playfield";
 
     const long presents = display.presents;
     EXPECT_FALSE(frame(0));  // the match starts and runs its first step in this frame
