@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The desktop game in a real X window: two players hold keys as they would, trails appear on
 # the screen, and closing the window ends the game with status 0.
-# Usage: play.sh GAME XPROBE OUTDIR
+# On this 800x600 screen the window is twice the game's size, every game pixel a 2x2 block.
+# Usage: play.sh GAME XPROBE OUTDIR [BLOCKS]
 set -euo pipefail
-game=$1 probe=$2 out=$3
+game=$1 probe=$2 out=$3 blocks=${4:-}
 mkdir -p "$out"
 rm -f "$out"/*.ppm
 
@@ -38,6 +39,9 @@ xdotool keyup 4 keyup Return keyup a keyup Down
 echo "trail pixels seen: green $green, yellow $yellow"
 if [ "$green" -lt 20 ] || [ "$yellow" -lt 20 ]; then
   echo "FAIL: no trails appeared in the window"; cat "$out/game.log"; exit 1
+fi
+if [ -n "$blocks" ]; then
+  "$blocks" grid 2 "$out/window.ppm" || { echo "FAIL: the window is not the game enlarged twice"; exit 1; }
 fi
 
 "$probe" close Klavix

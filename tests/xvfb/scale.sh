@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The desktop game in a real X window on a 1280x1024 screen, which fits a window three times
+# the game's size: a frame saved from that window must show every pixel of the same frame of
+# an unscaled run as a 3x3 block.
+# Usage: scale.sh GAME PRELOAD BLOCKS DATA OUTDIR
+set -euo pipefail
+game=$1 preload=$2 blocks=$3 data=$4 out=$5
+frame=30
+rm -rf "$out"
+mkdir -p "$out/work" "$out/scaled" "$out/plain"
+# The default background gives the saved frames many colours.
+cp "$data"/background.png "$out/work/" 2>/dev/null || true
+
+exec 3> "$out/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+exec 3>&-
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+
+# Runs the game without pacing, saving the frames listed, until the frame after them quits it.
+run() {
+  local shots=$1 frames=$2; shift 2
+  (cd "$out/work" && env "$@" SDL_AUDIODRIVER=dummy LD_PRELOAD="$preload" \
+     ASAN_OPTIONS=verify_asan_link_order=0 KLAVIX_SHOT_DIR="$shots" KLAVIX_SHOT_FRAMES="$frames" \
+     KLAVIX_QUIT_AT_FRAME=$((frame + 1)) timeout 60 "$game") >"$shots/game.log" 2>&1 || true
+}
+run "$out/scaled" "$frame" DISPLAY=":$(cat "$out/display")"
+# SDL's X11 keyboard set-up fetches the key state too, which the preload counts as frames, so
+# the window's frame is one of the few before it in the unscaled run.
+run "$out/plain" "$((frame - 4))-$frame" SDL_VIDEODRIVER=dummy
+
+[ -f "$out/scaled/frame-$frame.bmp" ] || { echo "FAIL: no frame saved from the window"; cat "$out/scaled/game.log"; exit 1; }
+"$blocks" same 3 "$out/scaled/frame-$frame.bmp" "$out"/plain/frame-*.bmp
