@@ -127,7 +127,7 @@ TEST_F(BackgroundPicture, IsCalmWithSparseStars)
                 ++stars;
         }
     EXPECT_GE(stars, MIN_STARS) << "no stars: a flat fill";
-    EXPECT_LE(stars, MAX_STAR_SHARE * lumas.size()) << "too many specks: a star field that hides trails";
+    EXPECT_LE(stars, MAX_STAR_SHARE * lumas.size()) << "too many bright dots: a star field that hides trails";
 }
 
 // ---------------------------------------------------------------------------------------------

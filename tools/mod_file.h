@@ -53,7 +53,7 @@ struct ModSong {
     std::vector<uint8_t> orders;  // pattern numbers in playing order
 };
 
-// The period the players know for a note number; 0 for NO_NOTE. Called by mod_bytes.
+// The period the players know for a note number; 0 for NO_NOTE. Called by mod_bytes and mod_rate.
 int mod_period(int note);
 
 // Samples per second at which a note plays its sample. Called by the instrument synthesis.

@@ -4,7 +4,7 @@
 #include "tools/png_encode.h"
 
 // Larger than the 252x224 window both ways, so that the window drifts over it; at 20 pixels per
-// second a full sweep takes about 15 s across and 10 s down.
+// second a trip there and back takes about 15 s across and 10 s down.
 constexpr int BACKGROUND_W = 400;
 constexpr int BACKGROUND_H = 320;
 
