@@ -1,6 +1,7 @@
 // Loading the background picture from real files, good and bad: each gives a 16-bit surface of
 // the picture's size, or no background and one line on standard output.
 #include "gfx/layers.h"
+#include "png_stored.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -16,69 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void put32(std::string& out, uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>((v >> shift) & 0xFF));
-}
-
-uint32_t crc32(const std::string& bytes, size_t from)
-{
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = from; i < bytes.size(); ++i) {
-        c ^= static_cast<uint8_t>(bytes[i]);
-        for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
-void chunk(std::string& png, const char* type, const std::string& data)
-{
-    put32(png, static_cast<uint32_t>(data.size()));
-    const size_t start = png.size();
-    png += type;
-    png += data;
-    put32(png, crc32(png, start));
-}
-
-// A PNG file of 8-bit RGB pixels; the image data is stored in uncompressed deflate blocks, so
-// the test needs no compression library.
+// A PNG of one colour.
 std::string png_file(int w, int h, uint32_t rgb = 0x406080)
 {
-    std::string raw;
-    for (int y = 0; y < h; ++y) {
-        raw.push_back(0);  // no row filter
-        for (int x = 0; x < w; ++x)
-            for (int shift : {16, 8, 0})
-                raw.push_back(static_cast<char>((rgb >> shift) & 0xFF));
-    }
-    std::string z = "\x78\x01";
-    for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
-        const size_t n = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + n >= raw.size() ? 1 : 0);  // last block?
-        z.push_back(static_cast<char>(n & 0xFF));
-        z.push_back(static_cast<char>(n >> 8));
-        z.push_back(static_cast<char>(~n & 0xFF));
-        z.push_back(static_cast<char>((~n >> 8) & 0xFF));
-        z += raw.substr(at, n);
-    }
-    uint32_t a = 1, b = 0;
-    for (char ch : raw) {
-        a = (a + static_cast<uint8_t>(ch)) % 65521;
-        b = (b + a) % 65521;
-    }
-    put32(z, b << 16 | a);
-
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    put32(header, static_cast<uint32_t>(w));
-    put32(header, static_cast<uint32_t>(h));
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", z);
-    chunk(png, "IEND", "");
-    return png;
+    return png_stored(w, h, [rgb](int, int) { return rgb; });
 }
 
 class Background : public ::testing::Test {
@@ -91,7 +33,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    // Loads the file (none when bytes is empty of value) and returns the surface and the output.
+    // Writes the file (none when bytes holds no value), loads it, and returns the surface and
+    // what was printed.
     SDL_Surface* load(const std::optional<std::string>& bytes, std::string* out) const
     {
         const fs::path path = dir / "background.png";
