@@ -1,6 +1,6 @@
 // Colour arithmetic for painting the splash: channels from 0 to 1, blends and small shapes.
 // Only +, -, *, / and sqrt, which IEEE arithmetic rounds the same everywhere, so the tool
-// makes the same bytes on every machine.
+// makes the same bytes on every machine (built with -ffp-contract=off: no fused multiply-add).
 #pragma once
 
 #include <cmath>
