@@ -77,8 +77,8 @@ bool read_probe(const std::string& path, ProbeLog& out)
                 return malformed(path, line);
             out.resident.emplace_back(frame, kib);
         } else if (tag == "Q") {
-            long frames;
-            if (!(words >> frames >> out.peak_kib >> out.own_kib))
+            long frames, presents;
+            if (!(words >> frames >> presents >> out.peak_kib >> out.own_kib))
                 return malformed(path, line);
         } else {
             return malformed(path, line);

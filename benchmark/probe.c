@@ -11,7 +11,8 @@
  * Log lines:
  *   P <present> <frame> <cpu ns> <wall ns before the wait> <wall ns after the wait>
  *   R <frame> <resident KiB>
- *   Q <frame> <peak resident KiB> <the probe's own tables in KiB>
+ *   Q <frames> <presents> <peak resident KiB> <the probe's own tables in KiB>
+ * P lines stop after the first MAX_PRESENTS presents; the Q line counts them all.
  * The probe allocates nothing: its records live in fixed tables, touched whole at load time so
  * that their pages are resident from the start and the samples stay flat unless the game grows. */
 #ifndef _GNU_SOURCE
@@ -176,7 +177,7 @@ static void write_log(void)
         snprintf(line, sizeof line, "R %ld %ld\n", samples[i].frame, samples[i].kib);
         put_line(fd, line);
     }
-    snprintf(line, sizeof line, "Q %ld %ld %ld\n", frames, peak_kib(),
+    snprintf(line, sizeof line, "Q %ld %ld %ld %ld\n", frames, present_count, peak_kib(),
              (long)((sizeof presents + sizeof samples) / 1024));
     put_line(fd, line);
     close(fd);

@@ -1,0 +1,227 @@
+// Bad inputs through the real executable, each beside the outcome it must have: nothing
+// crashes, every failure is one line on standard output, and the game plays on wherever it can
+// do without the input. (A missing or unopenable button device, a short read at the end of the
+// button file, empty, garbage and truncated wave music, no audio and no video mode are in
+// test_game.cpp; every run there and here without a music file checks the missing-music line.)
+#include "e2e.h"
+#include "png_stored.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+const std::string HERE = "here2";
+const std::string NO_MUSIC = "failed to load klavix.mus - ignoring";
+const std::string NO_BACKGROUND = "failed to load background.png - ignoring";
+
+constexpr int PLAY_FRAMES = 300;  // the game must still be running at the end of these
+constexpr int WINDOW_X = 34, WINDOW_Y = 8;  // where the background window sits on the screen
+
+struct Played {
+    Result result;
+    long last_frame = 0;   // the last frame shown
+    long rally_starts = 0;  // each presents twice more than a frame
+};
+
+// Runs the game until a quit event in the frame after PLAY_FRAMES, keeping the screen of frame 1.
+Played play(const Sandbox& box)
+{
+    const fs::path flips = Sandbox::root() / "flips";
+    Played p;
+    p.result = box.run({{"KLAVIX_QUIT_AT_FRAME", std::to_string(PLAY_FRAMES + 1)},
+                        {"KLAVIX_FLIP_LOG", flips.string()},
+                        {"KLAVIX_SHOT_FRAMES", "1"}});
+    long flip = 0, frame = 0, us = 0, last_flip = 0, before_loop = 0;
+    std::ifstream log(flips);
+    while (log >> flip >> frame >> us) {
+        last_flip = flip;
+        p.last_frame = frame;
+        before_loop += frame == 0;
+    }
+    p.rally_starts = (last_flip - before_loop - p.last_frame) / 2;
+    return p;
+}
+
+void expect_played_on(const Played& p)
+{
+    EXPECT_FALSE(p.result.timed_out);
+    EXPECT_TRUE(p.result.launched) << "the game did not reach the quit event";
+    EXPECT_EQ(p.last_frame, PLAY_FRAMES) << "the game stopped showing frames";
+}
+
+// A picture whose every pixel tells where it is, so the window shows which part is drawn.
+uint32_t fingerprint(int x, int y) { return (uint32_t(x * 7 % 256) << 16) | (uint32_t(y * 5 % 256) << 8) | 0x80; }
+
+bool near(uint32_t a, uint32_t b)
+{
+    for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > 8 || d < -8)
+            return false;
+    }
+    return true;
+}
+
+std::string read_file(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(BadInputs, BackgroundFilesNeverStopTheGame)
+{
+    // What the window's corners show in frame 1: the picture's pixel, or black where the
+    // picture ends. The first frame's window starts at offset (1, 1) of the picture.
+    enum Corner { UNCHECKED, PICTURE, BLACK };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+        Corner top_left, bottom_right;
+    };
+    const std::string good = png_stored(320, 240, fingerprint);
+    const Case cases[] = {
+        {"empty", "", false, UNCHECKED, UNCHECKED},
+        {"truncated", good.substr(0, good.size() / 2), false, UNCHECKED, UNCHECKED},
+        {"not a PNG", "this is not a picture of any kind\n", false, UNCHECKED, UNCHECKED},
+        {"1x1: the window lies beyond it", png_stored(1, 1, fingerprint), true, BLACK, BLACK},
+        {"252x224: one column and row short", png_stored(252, 224, fingerprint), true, PICTURE, BLACK},
+        {"253 wide", png_stored(253, 224, fingerprint), true, PICTURE, BLACK},
+        {"very large, 4096x2048", png_stored(4096, 2048, fingerprint), true, PICTURE, PICTURE},
+        {"wider than SDL takes, 16384", png_stored(16384, 2, fingerprint), false, UNCHECKED, UNCHECKED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        box.file("background.png", c.bytes);
+        box.buttons(Script().idle(PLAY_FRAMES));
+        const Played p = play(box);
+        expect_played_on(p);
+        std::vector<std::string> lines = {HERE, NO_MUSIC};
+        if (!c.loads)
+            lines.push_back(NO_BACKGROUND);
+        EXPECT_EQ(p.result.lines, lines);
+
+        SDL_Surface* shot = box.shot("frame", 1);
+        ASSERT_NE(shot, nullptr);
+        const struct {
+            Corner want;
+            int x, y;  // in the window
+        } corners[] = {{c.top_left, 0, 0}, {c.bottom_right, 251, 223}};
+        for (const auto& k : corners) {
+            if (k.want == UNCHECKED)
+                continue;
+            const uint32_t seen = rgb_at(shot, WINDOW_X + k.x, WINDOW_Y + k.y);
+            const uint32_t want = k.want == PICTURE ? fingerprint(k.x + 1, k.y + 1) : 0;
+            EXPECT_TRUE(near(seen, want)) << "background window pixel (" << k.x << ", " << k.y << ") is "
+                                          << std::hex << seen << ", not " << want;
+        }
+        SDL_FreeSurface(shot);
+    }
+}
+
+TEST(BadInputs, DamagedModulesAreIgnored)
+{
+    const std::string module = read_file(fs::path(KLAVIX_DATA_DIR) / "klavix.mus");
+    ASSERT_GT(module.size(), 1084u) << "the build made no music";
+    const std::pair<const char*, std::string> files[] = {
+        {"the header alone", module.substr(0, 1084)},
+        {"cut in half", module.substr(0, module.size() / 2)},
+    };
+    for (const auto& [what, bytes] : files) {
+        SCOPED_TRACE(what);
+        Sandbox box;
+        box.file("klavix.mus", bytes);
+        box.buttons(Script().idle(PLAY_FRAMES));
+        const Played p = play(box);
+        expect_played_on(p);
+        EXPECT_EQ(p.result.lines, (std::vector<std::string>{HERE, NO_MUSIC, NO_BACKGROUND}));
+    }
+}
+
+// A button device that never ends: a FIFO, fed (or not) by a writer of the test's own.
+class ButtonFifo {
+public:
+    ButtonFifo()
+    {
+        std::signal(SIGPIPE, SIG_IGN);  // the game's end closes the FIFO under the writer
+        fs::remove(KLAVIX_E2E_DEVICE);
+        EXPECT_EQ(mkfifo(KLAVIX_E2E_DEVICE, 0600), 0);
+    }
+    ~ButtonFifo()
+    {
+        stop = true;
+        if (writer.joinable())
+            writer.join();
+    }
+
+    // Random bytes in chunks of 1 to 7, so the game's 4-byte reads come up short and words
+    // straddle reads. Bit 3 of every byte is cleared: whatever the alignment, no word the game
+    // reads then holds bit 11, and the quit chord (bits 10 and 11) never ends the run.
+    void feed_random()
+    {
+        writer = std::thread([this] {
+            int fd = -1;
+            while (!stop && fd < 0) {  // no reader yet: the game has not opened it
+                fd = open(KLAVIX_E2E_DEVICE, O_WRONLY | O_NONBLOCK);
+                if (fd < 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            std::mt19937 bytes(7);
+            while (!stop) {
+                char chunk[7];
+                const int n = 1 + static_cast<int>(bytes() % 7);
+                for (int i = 0; i < n; ++i)
+                    chunk[i] = static_cast<char>(bytes() & ~0x08u);
+                if (write(fd, chunk, n) < 0) {
+                    if (errno != EAGAIN)
+                        break;  // the game and the launcher have gone
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            if (fd >= 0)
+                close(fd);
+        });
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread writer;
+};
+
+TEST(BadInputs, EndlessButtonStreamsPlayOn)
+{
+    {
+        SCOPED_TRACE("random words in odd chunks");
+        Sandbox box;
+        ButtonFifo fifo;
+        fifo.feed_random();
+        const Played p = play(box);
+        expect_played_on(p);
+        EXPECT_EQ(p.result.lines, (std::vector<std::string>{HERE, NO_MUSIC, NO_BACKGROUND}));
+        EXPECT_GE(p.rally_starts, 1) << "the random buttons never started a match";
+    }
+    {
+        // Every read finds nothing and fails: no button is ever pressed.
+        SCOPED_TRACE("nobody writes");
+        Sandbox box;
+        ButtonFifo fifo;
+        const Played p = play(box);
+        expect_played_on(p);
+        EXPECT_EQ(p.result.lines, (std::vector<std::string>{HERE, NO_MUSIC, NO_BACKGROUND}));
+        EXPECT_EQ(p.rally_starts, 0) << "a match started with nothing pressed";
+    }
+}
