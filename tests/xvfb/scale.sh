@@ -11,12 +11,28 @@ mkdir -p "$out/work" "$out/scaled" "$out/plain"
 # The default background gives the saved frames many colours.
 cp "$data"/background.png "$out/work/" 2>/dev/null || true
 
-exec 3> "$out/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+# Another X server starting at the same moment (another build's tests) can claim the same
+# display number, so the server must be seen answering with its own screen size before use.
+xvfb=
+trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true' EXIT
+for attempt in 1 2 3 4 5; do
+  rm -f "$out/display"
+  exec 3> "$out/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+  if kill -0 $xvfb 2>/dev/null && [ -s "$out/display" ] &&
+     [ "$(DISPLAY=":$(cat "$out/display")" xdotool getdisplaygeometry 2>/dev/null)" = "1280 1024" ]; then
+    break
+  fi
+  echo "X server attempt $attempt did not answer as itself; trying again"
+  kill $xvfb 2>/dev/null || true
+  wait $xvfb 2>/dev/null || true
+  xvfb=
+  sleep 1
+done
+[ -n "$xvfb" ] || { echo "FAIL: no X server of our own"; cat "$out/xvfb.log"; exit 1; }
 
 # Runs the game without pacing, saving the frames listed, until the frame after them quits it.
 run() {
@@ -25,7 +41,7 @@ run() {
      ASAN_OPTIONS=verify_asan_link_order=0 KLAVIX_SHOT_DIR="$shots" KLAVIX_SHOT_FRAMES="$frames" \
      KLAVIX_QUIT_AT_FRAME=$((frame + 1)) timeout 60 "$game") >"$shots/game.log" 2>&1 || true
 }
-run "$out/scaled" "$frame" DISPLAY=":$(cat "$out/display")"
+run "$out/scaled" "$frame" SDL_VIDEODRIVER=x11 DISPLAY=":$(cat "$out/display")"
 # SDL's X11 keyboard set-up fetches the key state too, which the preload counts as frames, so
 # the window's frame is one of the few before it in the unscaled run.
 run "$out/plain" "$((frame - 4))-$frame" SDL_VIDEODRIVER=dummy
