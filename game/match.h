@@ -2,6 +2,7 @@
 #pragma once
 
 #include "game/state.h"
+#include "gfx/layout.h"
 
 #include <SDL.h>
 
@@ -16,7 +17,6 @@ constexpr int FIELD_LAST_Y = 223;
 constexpr int32_t START_X[2] = {86, 166};
 constexpr int32_t START_Y = 111;
 
-constexpr Uint32 TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};  // pim green, draxel yellow
 constexpr Uint32 EMPTY_COLOUR = 0x000000FF;
 
 // Where the rules draw: the playfield (trails and collision map) and the screen (side panels).

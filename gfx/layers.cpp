@@ -31,8 +31,8 @@ struct Panel {
 };
 
 constexpr Panel PANELS[2] = {
-    {LIVES_BAR[0], LIVES_BAR[0].y0, MARKER_PITCH, 0x00FF00FF},
-    {LIVES_BAR[1], LIVES_BAR[1].y1 - (MARKER_SIZE - 1), -MARKER_PITCH, 0xFFFF00FF},
+    {LIVES_BAR[0], LIVES_BAR[0].y0, MARKER_PITCH, TRAIL_COLOUR[0]},
+    {LIVES_BAR[1], LIVES_BAR[1].y1 - (MARKER_SIZE - 1), -MARKER_PITCH, TRAIL_COLOUR[1]},
 };
 
 // Drift along one side: turn at the ends, then step. Both tests are strict, so an offset equal

@@ -13,6 +13,10 @@ constexpr int WINDOW_Y = 8;
 constexpr int WINDOW_W = 252;
 constexpr int WINDOW_H = 224;
 
+// Each player's trail colour, as SDL_gfx RGBA, also the fill of their lives markers. pim green, draxel
+// yellow; both are non-zero in the playfield's 16-bit layout, which the crash test relies on.
+constexpr unsigned TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};
+
 // An inclusive pixel rectangle, as SDL_gfx takes corners.
 struct PixelBox {
     int x0, y0, x1, y1;
