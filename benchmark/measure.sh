@@ -71,6 +71,11 @@ fi
 # Real time, with the frame-rate manager at work.
 play LD_PRELOAD="$build/libklavix_probe.so" KLAVIX_PROBE_LOG="$out/paced.log" KLAVIX_KEEP_PACING=1 "$game"
 report+=(--pacing "$out/paced.log")
+# The same manager pacing nothing, 30 s (5 s for a smoke check), for comparison.
+alone=1200
+[ "$mode" = full ] || alone=200
+"$build/klavix_pace_alone" "$alone" > "$out/alone.txt"
+report+=(--pacing-alone "$out/alone.txt")
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 type=$(grep -m1 '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt" | sed 's/.*=//')

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the frame step for a bounded time: tests/fuzz/run.sh <fuzzing build> <seconds>
 # Starts from the scripted session; the inputs the fuzzer finds worth keeping stay in the build's
-# corpus folder for the next run. Prints one summary line and exits 0 when nothing broke; on a
-# broken invariant or a sanitizer report it prints the fuzzer's output and exits non-zero.
+# corpus folder for the next run. Prints how many inputs ran and exits 0 when none broke an
+# invariant or drew a sanitizer report; otherwise prints the fuzzer's output and exits non-zero.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
@@ -17,6 +17,4 @@ if ! "$build/klavix_fuzz_frame" -max_total_time="$seconds" -max_len=8192 -timeou
   exit 1
 fi
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | sed 's/cov: //')
-kept=$(ls "$build/corpus" | wc -l)
-echo "$runs inputs in $seconds s, none broke an invariant or drew a sanitizer report (coverage $cov, $kept inputs kept)"
+echo "$runs inputs in $seconds s"
