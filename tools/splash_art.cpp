@@ -135,8 +135,8 @@ Colour ball(double x, double y, double d2)
         c = scale(c, 0.55);  // the lips' rim
     }
     // Gloss over everything: a sharp highlight and a soft reflected window.
-    const double spec = clamp01(nx * -0.30 + ny * -0.42 + nz * 0.857);
-    c = screen(c, WHITE, sharpen(spec, 6) * 1.3);
+    const double shine = clamp01(nx * -0.30 + ny * -0.42 + nz * 0.857);
+    c = screen(c, WHITE, sharpen(shine, 6) * 1.3);
     if (ellipse(x, y, BALL_X - 17.0, BALL_Y - 24.0, 9.0, 5.0) < 1.0)
         c = screen(c, WHITE, 0.7);
     // A dark rim keeps the ball round against the streak.
