@@ -18,6 +18,7 @@ namespace {
 // Program-wide objects: made once by start-up and kept until the hand-off.
 Display display;
 World world;
+SDL_Surface* splash_picture = nullptr;  // shown once, kept like every other start-up object
 ButtonDevice buttons;
 Mix_Music* music = nullptr;
 
@@ -73,7 +74,8 @@ int main(int, char**)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (!start_up())
         std::exit(1);
-    splash_sequence(&display, picture_splash());
+    splash_picture = picture_splash();
+    splash_sequence(&display, splash_picture);
 
     for (;;) {
         frame_begin(world);

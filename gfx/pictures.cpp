@@ -5,12 +5,6 @@
 
 namespace {
 
-// Like every object made at start-up, the pictures live until the process ends; the last one
-// decoded of each stays referenced here, so it is never lost while the run goes on, even after
-// its caller has finished with it (the splash, once its sequence is over).
-SDL_Surface* kept_frame = nullptr;
-SDL_Surface* kept_splash = nullptr;
-
 SDL_Surface* decode(const unsigned char* bytes, std::size_t size, const char* what)
 {
     // The stream only reads, so handing it the read-only bytes is safe.
@@ -26,6 +20,6 @@ SDL_Surface* decode(const unsigned char* bytes, std::size_t size, const char* wh
 
 }  // namespace
 
-SDL_Surface* picture_frame() { return kept_frame = decode(FRAME_BMP, FRAME_BMP_SIZE, "frame"); }
+SDL_Surface* picture_frame() { return decode(FRAME_BMP, FRAME_BMP_SIZE, "frame"); }
 
-SDL_Surface* picture_splash() { return kept_splash = decode(SPLASH_BMP, SPLASH_BMP_SIZE, "splash"); }
+SDL_Surface* picture_splash() { return decode(SPLASH_BMP, SPLASH_BMP_SIZE, "splash"); }
