@@ -26,6 +26,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "write_all.h"
+
 extern void* __libc_malloc(size_t);
 extern void* __libc_calloc(size_t, size_t);
 extern void* __libc_realloc(void*, size_t);
@@ -142,18 +144,6 @@ int SDL_Flip(SDL_Surface* screen)
     return result;
 }
 
-static void put(int fd, const char* line)
-{
-    size_t left = strlen(line);
-    while (left > 0) {
-        ssize_t n = write(fd, line, left);
-        if (n <= 0)
-            return;
-        line += n;
-        left -= (size_t)n;
-    }
-}
-
 static void write_counts(void)
 {
     const char* path = getenv("KLAVIX_ALLOC_LOG");
@@ -166,12 +156,12 @@ static void write_counts(void)
     char line[96];
     for (int i = 0; i < PHASES; ++i) {
         snprintf(line, sizeof line, "%c %lu %lu\n", tags[i], allocs[i], frees[i]);
-        put(fd, line);
+        write_all(fd, line);
     }
     for (long f = 1; f < MAX_FRAMES && f <= frames; ++f) {
         if (frame_allocs[f] || frame_frees[f]) {
             snprintf(line, sizeof line, "F %ld %u %u\n", f, frame_allocs[f], frame_frees[f]);
-            put(fd, line);
+            write_all(fd, line);
         }
     }
     close(fd);

@@ -29,6 +29,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "write_all.h"
+
 enum { MAX_PRESENTS = 1 << 16, MAX_RSS_SAMPLES = 1 << 14 };
 
 struct present {
@@ -145,18 +147,6 @@ void SDL_Delay(Uint32 ms)
         real(ms);
 }
 
-static void put_line(int fd, const char* line)
-{
-    size_t left = strlen(line);
-    while (left > 0) {
-        ssize_t n = write(fd, line, left);
-        if (n <= 0)
-            return;
-        line += n;
-        left -= (size_t)n;
-    }
-}
-
 /* Written with plain writes from a buffer on the stack, so even this allocates nothing. */
 static void write_log(void)
 {
@@ -171,15 +161,15 @@ static void write_log(void)
     for (long i = 0; i < kept; ++i) {
         snprintf(line, sizeof line, "P %ld %ld %lld %lld %lld\n", i + 1, presents[i].frame,
                  presents[i].cpu_ns, presents[i].before_ns, presents[i].after_ns);
-        put_line(fd, line);
+        write_all(fd, line);
     }
     for (long i = 0; i < sample_count; ++i) {
         snprintf(line, sizeof line, "R %ld %ld\n", samples[i].frame, samples[i].kib);
-        put_line(fd, line);
+        write_all(fd, line);
     }
     snprintf(line, sizeof line, "Q %ld %ld %ld %ld\n", frames, present_count, peak_kib(),
              (long)((sizeof presents + sizeof samples) / 1024));
-    put_line(fd, line);
+    write_all(fd, line);
     close(fd);
 }
 
