@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     world.out.playfield = playfield_create();
     if (!world.out.playfield)
         return 1;
-    world.frame_picture = picture_frame();
+    world.out.frame_picture = picture_frame();
     display_start(&display);
     world_start(world);
 

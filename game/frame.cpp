@@ -35,7 +35,7 @@ void world_start(World& w)
 void frame_begin(World& w)
 {
     if (w.frame_counter < 2) {
-        base_layer(w.out.display, w.frame_picture);
+        base_layer(w.out.display, w.out.frame_picture);
         ++w.frame_counter;
     }
     if (!w.game.match_running) {

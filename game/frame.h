@@ -12,7 +12,6 @@
 struct World {
     GameState game;
     Surfaces out{};
-    SDL_Surface* frame_picture = nullptr;
     SDL_Surface* background = nullptr;  // null: no background picture
     Drift drift;
     SDL_Rect window{WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};

@@ -51,7 +51,7 @@ bool start_up()
     world.out.playfield = playfield_create();
     if (!world.out.playfield)
         return false;
-    world.frame_picture = picture_frame();
+    world.out.frame_picture = picture_frame();
     world.background = background_load(BACKGROUND_FILE);
     display_start(&display);
     world_start(world);

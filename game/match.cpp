@@ -17,7 +17,7 @@ Uint16 pixel_read(const SDL_Surface* s, int x, int y)
 void rally_start(GameState& g, const Surfaces& out)
 {
     boxColor(out.playfield, 0, 0, FIELD_W, FIELD_H, EMPTY_COLOUR);
-    side_panels(out.display, g.lives);
+    side_panels(out.display, g.lives, out.frame_picture);
     for (int p = PIM; p <= DRAXEL; ++p) {
         g.x[p] = START_X[p];
         g.y[p] = START_Y;

@@ -9,8 +9,8 @@
 struct Display;
 
 // Playfield: 256x224; the points move on columns 0..252 and rows 0..223.
-constexpr int FIELD_W = 256;
-constexpr int FIELD_H = 224;
+constexpr int FIELD_W = PLAYFIELD_W;
+constexpr int FIELD_H = PLAYFIELD_H;
 constexpr int FIELD_LAST_X = 252;
 constexpr int FIELD_LAST_Y = 223;
 
@@ -23,6 +23,7 @@ constexpr Uint32 EMPTY_COLOUR = 0x000000FF;
 struct Surfaces {
     SDL_Surface* playfield;
     Display* display;
+    SDL_Surface* frame_picture = nullptr;  // the screen's base layer, also restored at rally starts
 };
 
 // The playfield pixel at (x, y), read straight from memory. The caller keeps (x, y) inside.

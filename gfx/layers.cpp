@@ -52,8 +52,16 @@ void fill_window_black(SDL_Surface* screen)
     SDL_FillRect(screen, &r, 0);
 }
 
-void panels_pass(SDL_Surface* screen, const int32_t lives[2])
+// Screen columns that show the playfield's last columns, right of the background window.
+constexpr SDL_Rect WINDOW_MARGIN = {WINDOW_X + WINDOW_W, WINDOW_Y, PLAYFIELD_W - WINDOW_W, WINDOW_H};
+
+void panels_pass(SDL_Surface* screen, const int32_t lives[2], SDL_Surface* frame)
 {
+    if (frame) {
+        SDL_Rect from = WINDOW_MARGIN;
+        SDL_Rect to = WINDOW_MARGIN;
+        SDL_UpperBlit(frame, &from, screen, &to);
+    }
     for (const Panel& p : PANELS)
         boxColor(screen, p.bar.x0, p.bar.y0, p.bar.x1, p.bar.y1, BAR_COLOUR);
     for (int player = 0; player < 2; ++player) {
@@ -132,12 +140,12 @@ void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Re
     SDL_UpperBlit(background, &source, d->screen, window);
 }
 
-void side_panels(Display* d, const int32_t lives[2])
+void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame)
 {
     if (!d || !d->screen)
         return;
-    panels_pass(d->screen, lives);
+    panels_pass(d->screen, lives, frame);
     display_present(d);
-    panels_pass(d->screen, lives);
+    panels_pass(d->screen, lives, frame);
     display_present(d);
 }

@@ -46,4 +46,9 @@ void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Re
 
 // Draws both lives bars with a marker per life, into both display buffers (two presents).
 // Does nothing without a screen. Called by the rally start.
-void side_panels(Display* d, const int32_t lives[2]);
+//
+// Each pass also puts back, from the frame picture, the strip of screen just right of the window
+// (x 286-289): the playfield is blitted whole and its last columns fall there, outside the
+// background window, so a trail that reached the field's last column would otherwise stay on
+// the border after the wipe. A null frame picture leaves the strip alone.
+void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame = nullptr);

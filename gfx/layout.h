@@ -17,6 +17,11 @@ constexpr int WINDOW_H = 224;
 // yellow; both are non-zero in the playfield's 16-bit layout, which the crash test relies on.
 constexpr unsigned TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};
 
+// The playfield, blitted whole at the window's corner: 4 columns wider than the window, so its
+// last columns fall on the screen just right of it.
+constexpr int PLAYFIELD_W = 256;
+constexpr int PLAYFIELD_H = 224;
+
 // An inclusive pixel rectangle, as SDL_gfx takes corners.
 struct PixelBox {
     int x0, y0, x1, y1;

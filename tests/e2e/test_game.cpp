@@ -222,3 +222,35 @@ TEST(Match, SteeringFromTheButtonFileTurnsTheTrail)
     EXPECT_FALSE(lit(88, 110)) << "the point turned twice (a held button acts once)";
     SDL_FreeSurface(shot);
 }
+
+TEST(Match, TrailOnTheFieldsLastColumnLeavesTheBorderWithTheWipe)
+{
+    // The field's last column, x 252, shows on the screen just right of the window, where the
+    // frame picture is. pim goes up for 20 steps, then right along row 91 to x 252 and off the
+    // field; draxel goes down and then left, well clear of pim.
+    const int m = MATCH_START_FRAME;  // step k of the first rally runs in frame m + k - 1
+    Sandbox box;
+    box.buttons(Script()
+                    .hold(STICK_PRESS | START, 1)
+                    .idle(m - 2)
+                    .hold(STICK_UP | FACE_DOWN, 20)
+                    .hold(STICK_RIGHT | FACE_DOWN, 30)
+                    .hold(STICK_RIGHT | FACE_LEFT, 150));
+    const int at_edge = m + 20 + 166 - 1;  // step 186: x 252
+    const int after_crash = at_edge + 2;
+    Result r = box.run({{"KLAVIX_SHOT_FRAMES", "2," + std::to_string(at_edge) + "," + std::to_string(after_crash)},
+                        {"KLAVIX_QUIT_AT_FRAME", std::to_string(after_crash + 1)}});
+    ASSERT_TRUE(r.launched);
+    SDL_Surface* border = box.shot("frame", 2);
+    SDL_Surface* edge = box.shot("frame", at_edge);
+    SDL_Surface* later = box.shot("frame", after_crash);
+    ASSERT_TRUE(border && edge && later);
+    const int sx = 34 + 252, sy = 8 + 91;
+    auto green = [](uint32_t c) { return c >> 16 < 0x20 && ((c >> 8) & 0xFF) > 0xE0 && (c & 0xFF) < 0x20; };
+    EXPECT_TRUE(green(rgb_at(edge, sx, sy))) << "pim's trail pixel on the field's last column";
+    EXPECT_FALSE(green(rgb_at(border, sx, sy))) << "the border is green where the trail is";
+    EXPECT_EQ(rgb_at(later, sx, sy), rgb_at(border, sx, sy)) << "the trail pixel stayed on the border after the wipe";
+    SDL_FreeSurface(border);
+    SDL_FreeSurface(edge);
+    SDL_FreeSurface(later);
+}

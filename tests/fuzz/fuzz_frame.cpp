@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     world.out.playfield = playfield_create();
     if (!world.out.playfield)
         std::abort();
-    world.frame_picture = picture_frame();
+    world.out.frame_picture = picture_frame();
     world.background = make_background();
     display_start(&display);
     find_text_greys(world.out.playfield);
