@@ -37,10 +37,10 @@ TEST(StartUp, QuitChordInTheLobbyHandsOverToTheLauncher)
     EXPECT_EQ(r.status, 0);  // the launcher's own status: it replaced the game
 }
 
-TEST(StartUp, QuitChordMayMixAButtonWithAKey)
+TEST(StartUp, HalfAQuitChordDoesNotQuit)
 {
-    // Only one half comes from the button file; the other can't come from the headless keyboard,
-    // so a half chord must not quit: the quit event at frame 30 ends the run instead.
+    // Only the first quit button is held; the quit event at frame 30 ends the run instead.
+    // (Chords mixing a button and a key are covered by the lobby input's own tests.)
     Sandbox box;
     box.buttons(Script().hold(QUIT_A, 20));
     Result r = box.run({{"KLAVIX_QUIT_AT_FRAME", "30"}, {"KLAVIX_FLIP_LOG", (Sandbox::root() / "flips").string()}});
