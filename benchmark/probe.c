@@ -71,34 +71,36 @@ static long long clock_ns(clockid_t id)
     return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-/* Resident set size from /proc, read without stdio so that nothing is allocated. */
+/* Reads a /proc file into text, NUL-ended, without stdio so that nothing is allocated. */
+static int read_proc(const char* path, char* text, size_t size)
+{
+    int fd = open(path, O_RDONLY);
+    if (fd < 0)
+        return 0;
+    ssize_t n = read(fd, text, size - 1);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    return 1;
+}
+
+/* Resident set size. */
 static long resident_kib(void)
 {
     char text[128];
-    int fd = open("/proc/self/statm", O_RDONLY);
-    if (fd < 0)
+    if (!read_proc("/proc/self/statm", text, sizeof text))
         return -1;
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0)
-        return -1;
-    text[n] = '\0';
     const char* p = strchr(text, ' ');
     return p ? atol(p + 1) * page_kib : -1;
 }
 
-/* The peak resident set size (VmHWM) from /proc, counted as the samples are. */
+/* The peak resident set size (VmHWM), counted as the samples are. */
 static long peak_kib(void)
 {
     char text[4096];
-    int fd = open("/proc/self/status", O_RDONLY);
-    if (fd < 0)
+    if (!read_proc("/proc/self/status", text, sizeof text))
         return -1;
-    ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0)
-        return -1;
-    text[n] = '\0';
     const char* p = strstr(text, "VmHWM:");
     return p ? atol(p + 6) : -1;
 }

@@ -149,4 +149,15 @@ uint32_t rgb_at(SDL_Surface* s, int x, int y)
     return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
 }
 
+
+bool near(uint32_t a, uint32_t b)
+{
+    for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (d > 8 || d < -8)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace e2e

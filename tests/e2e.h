@@ -67,4 +67,8 @@ public:
 // The RGB of a pixel of a saved screen, as 0xRRGGBB.
 uint32_t rgb_at(SDL_Surface* s, int x, int y);
 
+// Whether two 0xRRGGBB colours are within a few levels in each channel: the screen is 16 bits
+// deep, so a colour comes back close to, not exactly, what was drawn.
+bool near(uint32_t a, uint32_t b);
+
 }  // namespace e2e

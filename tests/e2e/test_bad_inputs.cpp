@@ -63,16 +63,6 @@ void expect_played_on(const Played& p)
 // A picture whose every pixel tells where it is, so the window shows which part is drawn.
 uint32_t fingerprint(int x, int y) { return (uint32_t(x * 7 % 256) << 16) | (uint32_t(y * 5 % 256) << 8) | 0x80; }
 
-bool near(uint32_t a, uint32_t b)
-{
-    for (int shift : {16, 8, 0}) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > 8 || d < -8)
-            return false;
-    }
-    return true;
-}
-
 std::string read_file(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);

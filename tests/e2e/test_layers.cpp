@@ -13,17 +13,6 @@ using namespace e2e;
 
 namespace {
 
-// The screen is 16 bits deep, so a colour comes back within a few levels of what was drawn.
-bool near(uint32_t a, uint32_t b)
-{
-    for (int shift : {16, 8, 0}) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d > 8 || d < -8)
-            return false;
-    }
-    return true;
-}
-
 struct Shots {
     Sandbox& box;
     std::vector<SDL_Surface*> held;
