@@ -5,16 +5,16 @@
 #include "game/lobby.h"
 #include "platform/display.h"
 
-#include <cstdio>
+#include <stdio.h>
 
 SDL_Surface* playfield_create()
 {
     SDL_Surface* s = SDL_CreateRGBSurface(SDL_HWSURFACE, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
     if (!s) {
         char line[256];
-        std::snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
-        std::puts(line);
-        return nullptr;
+        snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
+        puts(line);
+        return NULL;
     }
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
     return s;
@@ -28,8 +28,8 @@ void world_start(World& w)
     w.game.match_running = 0;
     w.game.countdown = COUNTDOWN_IDLE;
     w.frame_counter = 0;
-    w.drift = Drift{};
-    w.window = SDL_Rect{WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};
+    w.drift = Drift();
+    w.window = window_rect();
 }
 
 void frame_begin(World& w)
@@ -59,6 +59,6 @@ void frame_end(World& w)
     if (w.game.match_running)
         match_step(w.game, w.out);
     background_window(w.out.display, w.background, w.drift, &w.window);
-    SDL_UpperBlit(w.out.playfield, nullptr, w.out.display->screen, &w.window);
+    SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &w.window);
     display_present(w.out.display);
 }

@@ -7,15 +7,28 @@
 #include "gfx/layers.h"
 
 #include <SDL.h>
-#include <cstdint>
+#include <stdint.h>
+
+// The window destination on the screen: where the background window and the playfield go.
+inline SDL_Rect window_rect()
+{
+    SDL_Rect r;
+    r.x = WINDOW_X;
+    r.y = WINDOW_Y;
+    r.w = WINDOW_W;
+    r.h = WINDOW_H;
+    return r;
+}
 
 struct World {
     GameState game;
-    Surfaces out{};
-    SDL_Surface* background = nullptr;  // null: no background picture
+    Surfaces out;
+    SDL_Surface* background;  // null: no background picture
     Drift drift;
-    SDL_Rect window{WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};
-    int32_t frame_counter = 0;  // counts the first two frames, then stays at 2
+    SDL_Rect window;
+    int32_t frame_counter;  // counts the first two frames, then stays at 2
+
+    World() : background(NULL), window(window_rect()), frame_counter(0) {}
 };
 
 // Creates the playfield with black as its transparent colour; null after one line on failure.

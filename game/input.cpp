@@ -8,12 +8,12 @@ bool held(const Control& c, uint32_t buttons, const Uint8* keys)
 
 // The lobby's controls, in the order they are tested: a player holding both choices ends on
 // normal controls because the normal choice comes last.
-static constexpr Control DRAXEL_ROTATE = {0x200, SDLK_1};      // SELECT
-static constexpr Control QUIT_FIRST = {0x400, SDLK_2};
-static constexpr Control QUIT_SECOND = {0x800, SDLK_3};
-static constexpr Control PIM_ROTATE = {0x10000 | 0x20000, SDLK_5};  // either volume button
-static constexpr Control PIM_NORMAL = {0x40000, SDLK_4};      // stick press
-static constexpr Control DRAXEL_NORMAL = {0x100, SDLK_RETURN}; // START
+static const Control DRAXEL_ROTATE = {0x200, SDLK_1};      // SELECT
+static const Control QUIT_FIRST = {0x400, SDLK_2};
+static const Control QUIT_SECOND = {0x800, SDLK_3};
+static const Control PIM_ROTATE = {0x10000 | 0x20000, SDLK_5};  // either volume button
+static const Control PIM_NORMAL = {0x40000, SDLK_4};      // stick press
+static const Control DRAXEL_NORMAL = {0x100, SDLK_RETURN}; // START
 
 bool lobby_input(GameState& g, uint32_t buttons, const Uint8* keys)
 {
@@ -37,7 +37,7 @@ struct Steering {
     int32_t turn_left_heading, turn_right_heading;  // under normal controls
 };
 
-static constexpr Steering STEERING[2] = {
+static const Steering STEERING[2] = {
     // pim: stick left, stick right, stick up, stick down
     {{0x4, SDLK_x}, {0x40, SDLK_c}, {0x1, SDLK_a}, {0x10, SDLK_z}, UP, DOWN},
     // draxel: left, right, down and up face buttons

@@ -4,7 +4,7 @@
 #include "game/state.h"
 
 #include <SDL.h>
-#include <cstdint>
+#include <stdint.h>
 
 // One control: held when its bit is set in the button word or its key is down.
 struct Control {

@@ -9,16 +9,16 @@ namespace {
 
 // The wipe covers the columns the points can reach and every row; the surface cuts off the
 // last row of the box, and the rally start wipes the columns beyond.
-constexpr Sint16 WIPE_X1 = 0;
-constexpr Sint16 WIPE_Y1 = 0;
-constexpr Sint16 WIPE_X2 = 252;
-constexpr Sint16 WIPE_Y2 = 224;
-constexpr Uint32 WIPE_COLOUR = 0x000000FF;  // the playfield's transparent black
+const Sint16 WIPE_X1 = 0;
+const Sint16 WIPE_Y1 = 0;
+const Sint16 WIPE_X2 = 252;
+const Sint16 WIPE_Y2 = 224;
+const Uint32 WIPE_COLOUR = 0x000000FF;  // the playfield's transparent black
 
 // Orientations: each player's texts face that player's edge; the digit faces both.
-constexpr int FACING_PIM = 1;
-constexpr int FACING_DRAXEL = 3;
-constexpr int FACING_BOTH = 0;
+const int FACING_PIM = 1;
+const int FACING_DRAXEL = 3;
+const int FACING_BOTH = 0;
 
 enum Row {
     R1_DRAW_PIM, R2_DRAW_DRAXEL, R3_DRAXEL_WINS, R4_PIM_WINS,
@@ -34,7 +34,7 @@ struct TextRow {
 };
 
 // Blanks pad each button name to nine characters so the scheme names line up.
-constexpr TextRow ROWS[ROW_COUNT] = {
+const TextRow ROWS[ROW_COUNT] = {
     {"draw", 130, 30, 15, FACING_PIM},
     {"draw", 120, 190, 15, FACING_DRAXEL},
     {"draxel wins", 120, 190, 15, FACING_DRAXEL},
@@ -60,7 +60,7 @@ constexpr TextRow ROWS[ROW_COUNT] = {
 struct PlayerRows {
     Row welcome, first_choice, second_choice, waiting, normal_chosen, rotate_chosen;
 };
-constexpr PlayerRows PLAYER_ROWS[2] = {
+const PlayerRows PLAYER_ROWS[2] = {
     {W1_WELCOME_PIM, P1_STICK, P2_VOLUME, P3_WAITING_DRAXEL, P4_PIM_NORMAL, P5_PIM_ROTATE},
     {W2_WELCOME_DRAXEL, D1_START, D2_SELECT, D3_WAITING_PIM, D4_DRAXEL_NORMAL, D5_DRAXEL_ROTATE},
 };
@@ -70,7 +70,7 @@ struct DigitStep {
     int32_t above;
     Row row;
 };
-constexpr DigitStep DIGIT_STEPS[] = {{80, CD_3}, {40, CD_2}, {0, CD_1}};
+const DigitStep DIGIT_STEPS[] = {{80, CD_3}, {40, CD_2}, {0, CD_1}};
 
 void draw_row(SDL_Surface* playfield, Row r)
 {
@@ -124,9 +124,9 @@ void countdown_digit(const GameState& g, SDL_Surface* playfield)
 {
     if (!playfield)
         return;
-    for (const DigitStep& step : DIGIT_STEPS) {
-        if (g.countdown > step.above) {
-            draw_row(playfield, step.row);
+    for (size_t i = 0; i < sizeof DIGIT_STEPS / sizeof DIGIT_STEPS[0]; ++i) {
+        if (g.countdown > DIGIT_STEPS[i].above) {
+            draw_row(playfield, DIGIT_STEPS[i].row);
             return;
         }
     }

@@ -18,12 +18,12 @@ namespace {
 // Program-wide objects: made once by start-up and kept until the hand-off.
 Display display;
 World world;
-SDL_Surface* splash_picture = nullptr;  // shown once, kept like every other start-up object
+SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-up object
 ButtonDevice buttons;
-Mix_Music* music = nullptr;
+Mix_Music* music = NULL;
 
-constexpr const char* MUSIC_FILE = "klavix.mus";
-constexpr const char* BACKGROUND_FILE = "background.png";
+const char* const MUSIC_FILE = "klavix.mus";
+const char* const BACKGROUND_FILE = "background.png";
 
 // Returns false when the game cannot run; the message has been printed.
 bool start_up()
@@ -71,7 +71,7 @@ void drain_events()
 int main(int, char**)
 {
     // Standard output may be a pipe or a file: every line must be out before an exec or exit.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::setvbuf(stdout, NULL, _IOLBF, 0);
     if (!start_up())
         std::exit(1);
     splash_picture = picture_splash();
@@ -82,7 +82,7 @@ int main(int, char**)
         uint32_t word;
         buttons_read(&buttons, &word);
         drain_events();
-        const Uint8* keys = SDL_GetKeyState(nullptr);
+        const Uint8* keys = SDL_GetKeyState(NULL);
         if (frame_input(world, word, keys))
             launcher_handoff();
         frame_end(world);

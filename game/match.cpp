@@ -14,6 +14,17 @@ Uint16 pixel_read(const SDL_Surface* s, int x, int y)
     return value;
 }
 
+bool field_lock(SDL_Surface* s)
+{
+    return !SDL_MUSTLOCK(s) || SDL_LockSurface(s) == 0;
+}
+
+void field_unlock(SDL_Surface* s)
+{
+    if (SDL_MUSTLOCK(s))
+        SDL_UnlockSurface(s);
+}
+
 void rally_start(GameState& g, const Surfaces& out)
 {
     boxColor(out.playfield, 0, 0, FIELD_W, FIELD_H, EMPTY_COLOUR);
@@ -62,21 +73,27 @@ static void lose_life(GameState& g, int p)
 
 void match_step(GameState& g, const Surfaces& out)
 {
-    static constexpr int32_t DX[5] = {0, 0, 1, 0, -1};
-    static constexpr int32_t DY[5] = {0, -1, 0, 1, 0};
+    static const int32_t DX[5] = {0, 0, 1, 0, -1};
+    static const int32_t DY[5] = {0, -1, 0, 1, 0};
 
     bool crash = false;
     // Both points are tested against the playfield as it stood before this step, since the
     // new pixels are painted only at the end: moving first gives neither player an edge.
+    // A playfield that cannot be locked this frame is taken as empty: a missed crash is put
+    // right by the next frame's test, a false one would cost a life for nothing.
+    const bool readable = field_lock(out.playfield);
     for (int p = PIM; p <= DRAXEL; ++p) {
         const int32_t h = g.heading[p] >= UP && g.heading[p] <= LEFT ? g.heading[p] : 0;
         g.x[p] += DX[h];
         g.y[p] += DY[h];
-        if (off_field(g.x[p], g.y[p]) || pixel_read(out.playfield, g.x[p], g.y[p]) != 0) {
+        if (off_field(g.x[p], g.y[p]) ||
+            (readable && pixel_read(out.playfield, g.x[p], g.y[p]) != 0)) {
             lose_life(g, p);
             crash = true;
         }
     }
+    if (readable)
+        field_unlock(out.playfield);
     if (g.x[PIM] == g.x[DRAXEL] && g.y[PIM] == g.y[DRAXEL]) {
         lose_life(g, PIM);
         lose_life(g, DRAXEL);

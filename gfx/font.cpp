@@ -6,18 +6,19 @@
 
 namespace {
 
-constexpr int GLYPH_CODES = 128;  // codes 0..127; anything above has no entry
-constexpr int X_FIELD = 15;       // up to 14 x digits and their NUL
-constexpr int Y_FIELD = 17;       // up to 16 y digits and their NUL
-constexpr int MIN_OUTLINE_POINTS = 3;  // fewer makes no closed outline
+const int GLYPH_CODES = 128;  // codes 0..127; anything above has no entry
+const int X_FIELD = 15;       // up to 14 x digits and their NUL
+const int Y_FIELD = 17;       // up to 16 y digits and their NUL
+const int MIN_OUTLINE_POINTS = 3;  // fewer makes no closed outline
 
 // One entry per code, 32 characters back to back: x digits, then y digits.
 struct GlyphEntry {
     char x[X_FIELD];
     char y[Y_FIELD];
 };
-static_assert(sizeof(GlyphEntry) == X_FIELD + Y_FIELD, "glyph entries lie back to back");
-static_assert(GLYPH_MAX_POINTS == X_FIELD - 1, "a glyph has as many points as x digits fit");
+// Compile-time checks: an array of negative size stops the build if either stops holding.
+typedef char glyph_entries_lie_back_to_back[sizeof(GlyphEntry) == X_FIELD + Y_FIELD ? 1 : -1];
+typedef char a_glyph_has_as_many_points_as_x_digits_fit[GLYPH_MAX_POINTS == X_FIELD - 1 ? 1 : -1];
 
 GlyphEntry glyph_table[GLYPH_CODES];
 
@@ -28,7 +29,7 @@ struct GlyphDef {
     const char* x;
     const char* y;
 };
-constexpr GlyphDef GLYPH_DEFS[] = {
+const GlyphDef GLYPH_DEFS[] = {
     {'a', "0222", "2020"},       {'b', "02120", "00122"},     {'c', "0202", "1012"},
     {'d', "012100", "001220"},   {'e', "020010020", "000111222"},
     {'f', "0200100", "0001112"}, {'g', "0200221220", "0002211122"},
@@ -50,13 +51,13 @@ constexpr GlyphDef GLYPH_DEFS[] = {
 struct Turn {
     int rx, ry, dx, dy;
 };
-constexpr Turn TURNS[] = {
+const Turn TURNS[] = {
     {1, 0, 0, 1},    // 0: upright for the bottom edge
     {0, 1, -1, 0},   // 1: left edge
     {-1, 0, 0, -1},  // 2: top edge
     {0, -1, 1, 0},   // 3: right edge
 };
-constexpr int ORIENTATIONS = sizeof TURNS / sizeof TURNS[0];
+const int ORIENTATIONS = sizeof TURNS / sizeof TURNS[0];
 
 bool orientation_known(int orient)
 {
@@ -67,11 +68,12 @@ bool orientation_known(int orient)
 
 void glyphs_init()
 {
-    for (GlyphEntry& e : glyph_table) {
-        e.x[0] = '\0';
-        e.y[0] = '\0';
+    for (int c = 0; c < GLYPH_CODES; ++c) {
+        glyph_table[c].x[0] = '\0';
+        glyph_table[c].y[0] = '\0';
     }
-    for (const GlyphDef& d : GLYPH_DEFS) {
+    for (size_t i = 0; i < sizeof GLYPH_DEFS / sizeof GLYPH_DEFS[0]; ++i) {
+        const GlyphDef& d = GLYPH_DEFS[i];
         GlyphEntry& e = glyph_table[static_cast<unsigned char>(d.code)];
         std::strncpy(e.x, d.x, X_FIELD - 1);
         e.x[X_FIELD - 1] = '\0';

@@ -5,8 +5,8 @@
 #include <SDL.h>
 #include <cstddef>
 
-constexpr int GLYPH_MAX_POINTS = 14;
-constexpr Uint32 TEXT_COLOUR = 0xFFFFFFFF;
+static const int GLYPH_MAX_POINTS = 14;
+static const Uint32 TEXT_COLOUR = 0xFFFFFFFF;
 
 // Empties the glyph table and fills in the letters and digits. Called once by start-up.
 void glyphs_init();

@@ -6,20 +6,21 @@
 
 #include <SDL_gfxPrimitives.h>
 #include <SDL_image.h>
-#include <cstdio>
+#include <stdio.h>
 
-static_assert(PICTURE_W == SCREEN_W && PICTURE_H == SCREEN_H, "the built-in pictures cover the screen");
+// Stops the build unless the built-in pictures cover the screen exactly.
+typedef char pictures_cover_the_screen[PICTURE_W == SCREEN_W && PICTURE_H == SCREEN_H ? 1 : -1];
 
 namespace {
 
-constexpr const char* BACKGROUND_FAILED = "failed to load background.png - ignoring";
+const char* const BACKGROUND_FAILED = "failed to load background.png - ignoring";
 
-constexpr Uint32 SPLASH_HOLD_MS = 2000;
-constexpr int FADE_STEPS = 20;
-constexpr Uint32 FADE_ALPHA_STEP = 8;  // black at alpha 0, 8, ..., 152
+const Uint32 SPLASH_HOLD_MS = 2000;
+const int FADE_STEPS = 20;
+const Uint32 FADE_ALPHA_STEP = 8;  // black at alpha 0, 8, ..., 152
 
-constexpr Uint32 BAR_COLOUR = 0xFFFFFFFF;
-constexpr Uint32 MARKER_OUTLINE = 0x000000FF;
+const Uint32 BAR_COLOUR = 0xFFFFFFFF;
+const Uint32 MARKER_OUTLINE = 0x000000FF;
 
 // One player's side panel: the bar, and where the markers start and which way they run.
 // Each row begins at the end of the bar on that player's left as they face the screen.
@@ -30,7 +31,7 @@ struct Panel {
     Uint32 fill;  // the player's trail colour
 };
 
-constexpr Panel PANELS[2] = {
+const Panel PANELS[2] = {
     {LIVES_BAR[0], LIVES_BAR[0].y0, MARKER_PITCH, TRAIL_COLOUR[0]},
     {LIVES_BAR[1], LIVES_BAR[1].y1 - (MARKER_SIZE - 1), -MARKER_PITCH, TRAIL_COLOUR[1]},
 };
@@ -53,7 +54,7 @@ void fill_window_black(SDL_Surface* screen)
 }
 
 // Screen columns that show the playfield's last columns, right of the background window.
-constexpr SDL_Rect WINDOW_MARGIN = {WINDOW_X + WINDOW_W, WINDOW_Y, PLAYFIELD_W - WINDOW_W, WINDOW_H};
+const SDL_Rect WINDOW_MARGIN = {WINDOW_X + WINDOW_W, WINDOW_Y, PLAYFIELD_W - WINDOW_W, WINDOW_H};
 
 void panels_pass(SDL_Surface* screen, const int32_t lives[2], SDL_Surface* frame)
 {
@@ -62,8 +63,10 @@ void panels_pass(SDL_Surface* screen, const int32_t lives[2], SDL_Surface* frame
         SDL_Rect to = WINDOW_MARGIN;
         SDL_UpperBlit(frame, &from, screen, &to);
     }
-    for (const Panel& p : PANELS)
+    for (int player = 0; player < 2; ++player) {
+        const Panel& p = PANELS[player];
         boxColor(screen, p.bar.x0, p.bar.y0, p.bar.x1, p.bar.y1, BAR_COLOUR);
+    }
     for (int player = 0; player < 2; ++player) {
         const Panel& p = PANELS[player];
         const int x = p.bar.x0;
@@ -83,18 +86,18 @@ SDL_Surface* background_load(const char* path)
     // Offsets beyond MAX_DRIFT would wrap in the window's source rectangle and show the wrong
     // part of the picture, or none; such a picture is not used at all.
     if (!picture || picture->w - WINDOW_W > MAX_DRIFT || picture->h - WINDOW_H > MAX_DRIFT) {
-        std::puts(BACKGROUND_FAILED);
+        puts(BACKGROUND_FAILED);
         SDL_FreeSurface(picture);
-        return nullptr;
+        return NULL;
     }
     // Converted once to the screen's depth, so the blit every frame copies like pixels.
     SDL_Surface* background = SDL_CreateRGBSurface(SDL_HWSURFACE, picture->w, picture->h, 16, 0, 0, 0, 0);
     if (!background) {
-        std::puts(BACKGROUND_FAILED);
+        puts(BACKGROUND_FAILED);
         SDL_FreeSurface(picture);
-        return nullptr;
+        return NULL;
     }
-    SDL_UpperBlit(picture, nullptr, background, nullptr);
+    SDL_UpperBlit(picture, NULL, background, NULL);
     SDL_FreeSurface(picture);
     return background;
 }
@@ -102,7 +105,7 @@ SDL_Surface* background_load(const char* path)
 void splash_sequence(Display* d, SDL_Surface* splash)
 {
     for (int buffer = 0; buffer < 2; ++buffer) {
-        SDL_UpperBlit(splash, nullptr, d->screen, nullptr);  // refused for a null splash
+        SDL_UpperBlit(splash, NULL, d->screen, NULL);  // refused for a null splash
         display_present(d);
     }
     SDL_Delay(SPLASH_HOLD_MS);
@@ -115,7 +118,7 @@ void splash_sequence(Display* d, SDL_Surface* splash)
 
 void base_layer(Display* d, SDL_Surface* frame)
 {
-    SDL_UpperBlit(frame, nullptr, d->screen, nullptr);
+    SDL_UpperBlit(frame, NULL, d->screen, NULL);
 }
 
 SDL_Rect drift_step(Drift& drift, int w, int h)
@@ -123,8 +126,12 @@ SDL_Rect drift_step(Drift& drift, int w, int h)
     drift_axis(drift.x, drift.step_x, w, WINDOW_W);
     drift_axis(drift.y, drift.step_y, h, WINDOW_H);
     // Truncation toward zero; the offsets never go below 0.
-    return SDL_Rect{static_cast<Sint16>(static_cast<int>(drift.x)), static_cast<Sint16>(static_cast<int>(drift.y)),
-                    WINDOW_W, WINDOW_H};
+    SDL_Rect source;
+    source.x = static_cast<Sint16>(static_cast<int>(drift.x));
+    source.y = static_cast<Sint16>(static_cast<int>(drift.y));
+    source.w = WINDOW_W;
+    source.h = WINDOW_H;
+    return source;
 }
 
 void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Rect* window)

@@ -4,21 +4,23 @@
 #include "gfx/layout.h"
 
 #include <SDL.h>
-#include <cstdint>
+#include <stdint.h>
 
 struct Display;
 
 // Where the background window lies in the background picture; advanced once per frame.
 struct Drift {
-    float x = 1.0f;
-    float y = 1.0f;
-    float step_x = 0.5f;
-    float step_y = 0.5f;
+    float x;
+    float y;
+    float step_x;
+    float step_y;
+
+    Drift() : x(1.0f), y(1.0f), step_x(0.5f), step_y(0.5f) {}
 };
 
 // The largest window offset an SDL_Rect holds (its x and y are signed 16-bit): a picture
 // more than this larger than the window is refused as a background.
-constexpr int MAX_DRIFT = 32767;
+static const int MAX_DRIFT = 32767;
 
 // Loads a background picture of any size SDL accepts as a 16-bit surface; null, after the line
 // "failed to load background.png - ignoring", when there is none to show (missing, unreadable,
@@ -51,4 +53,4 @@ void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Re
 // (x 286-289): the playfield is blitted whole and its last columns fall there, outside the
 // background window, so a trail that reached the field's last column would otherwise stay on
 // the border after the wipe. A null frame picture leaves the strip alone.
-void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame = nullptr);
+void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame = NULL);

@@ -4,23 +4,23 @@
 #pragma once
 
 // The built-in pictures cover the whole screen.
-constexpr int PICTURE_W = 320;
-constexpr int PICTURE_H = 240;
+static const int PICTURE_W = 320;
+static const int PICTURE_H = 240;
 
 // The playfield's window on the screen; the frame picture is black there.
-constexpr int WINDOW_X = 34;
-constexpr int WINDOW_Y = 8;
-constexpr int WINDOW_W = 252;
-constexpr int WINDOW_H = 224;
+static const int WINDOW_X = 34;
+static const int WINDOW_Y = 8;
+static const int WINDOW_W = 252;
+static const int WINDOW_H = 224;
 
 // Each player's trail colour, as SDL_gfx RGBA, also the fill of their lives markers. pim green, draxel
 // yellow; both are non-zero in the playfield's 16-bit layout, which the crash test relies on.
-constexpr unsigned TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};
+static const unsigned TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};
 
 // The playfield, blitted whole at the window's corner: 4 columns wider than the window, so its
 // last columns fall on the screen just right of it.
-constexpr int PLAYFIELD_W = 256;
-constexpr int PLAYFIELD_H = 224;
+static const int PLAYFIELD_W = 256;
+static const int PLAYFIELD_H = 224;
 
 // An inclusive pixel rectangle, as SDL_gfx takes corners.
 struct PixelBox {
@@ -28,9 +28,9 @@ struct PixelBox {
 };
 
 // The lives bars, inside the white lives boxes of the frame picture: pim's left, draxel's right.
-constexpr PixelBox LIVES_BAR[2] = {{14, 53, 20, 118}, {301, 121, 307, 186}};
+static const PixelBox LIVES_BAR[2] = {{14, 53, 20, 118}, {301, 121, 307, 186}};
 
 // A lives marker is a MARKER_SIZE square outline with a fill one pixel inside it; markers
 // follow each other every MARKER_PITCH pixels along the bar.
-constexpr int MARKER_SIZE = 6;
-constexpr int MARKER_PITCH = 10;
+static const int MARKER_SIZE = 6;
+static const int MARKER_PITCH = 10;

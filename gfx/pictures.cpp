@@ -1,7 +1,7 @@
 // Built-in pictures: decoded from the embedded BMP files through a memory stream.
 #include "gfx/pictures.h"
 
-#include <cstdio>
+#include <stdio.h>
 
 namespace {
 
@@ -9,11 +9,11 @@ SDL_Surface* decode(const unsigned char* bytes, std::size_t size, const char* wh
 {
     // The stream only reads, so handing it the read-only bytes is safe.
     SDL_RWops* rw = SDL_RWFromMem(const_cast<unsigned char*>(bytes), static_cast<int>(size));
-    SDL_Surface* picture = rw ? SDL_LoadBMP_RW(rw, 1) : nullptr;  // 1: the loader closes rw
+    SDL_Surface* picture = rw ? SDL_LoadBMP_RW(rw, 1) : NULL;  // 1: the loader closes rw
     if (!picture) {
         char line[256];
-        std::snprintf(line, sizeof line, "could not decode the %s picture: %s", what, SDL_GetError());
-        std::puts(line);
+        snprintf(line, sizeof line, "could not decode the %s picture: %s", what, SDL_GetError());
+        puts(line);
     }
     return picture;
 }

@@ -1,10 +1,12 @@
 // The handheld's button device: one 32-bit word of pressed buttons per read.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 struct ButtonDevice {
-    int fd = -1;  // -1: no device; every frame then reads as no button pressed
+    int fd;  // -1: no device; every frame then reads as no button pressed
+
+    ButtonDevice() : fd(-1) {}
 };
 
 // Opens the button device. Returns false when the game cannot run without it (the handheld);

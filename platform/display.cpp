@@ -2,15 +2,15 @@
 // window is a whole multiple of the screen, so the game stays 320x240 and is shown enlarged.
 #include "platform/display.h"
 
-#include <cstdio>
+#include <stdio.h>
 
 namespace {
 
 void report(const char* what)
 {
     char line[256];
-    std::snprintf(line, sizeof line, "%s failed: %s", what, SDL_GetError());
-    std::puts(line);
+    snprintf(line, sizeof line, "%s failed: %s", what, SDL_GetError());
+    puts(line);
 }
 
 // The scale for the desktop SDL reports; the handheld's screen is the game's own size.
@@ -35,7 +35,7 @@ bool open_scaled(Display* d, int k)
     }
     const SDL_PixelFormat* f = d->window->format;
     if (f->BitsPerPixel != SCREEN_BPP) {
-        std::puts("SDL_SetVideoMode failed: the window is not 16 bits per pixel");
+        puts("SDL_SetVideoMode failed: the window is not 16 bits per pixel");
         return false;
     }
     d->screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, SCREEN_BPP, f->Rmask,

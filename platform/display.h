@@ -4,21 +4,23 @@
 #include <SDL.h>
 #include <SDL_framerate.h>
 
-constexpr int SCREEN_W = 320;
-constexpr int SCREEN_H = 240;
-constexpr int SCREEN_BPP = 16;
-constexpr int FRAME_RATE = 40;
+static const int SCREEN_W = 320;
+static const int SCREEN_H = 240;
+static const int SCREEN_BPP = 16;
+static const int FRAME_RATE = 40;
 
 // Room left on a desktop for the window's frame and the desktop's own panels.
-constexpr int DESKTOP_MARGIN_W = 40;
-constexpr int DESKTOP_MARGIN_H = 80;
+static const int DESKTOP_MARGIN_W = 40;
+static const int DESKTOP_MARGIN_H = 80;
 
 struct Display {
-    SDL_Surface* screen = nullptr;  // what every layer draws on; 320x240, 16 bits
-    FPSmanager fps{};
-    long presents = 0;              // how many frames have been shown
-    SDL_Surface* window = nullptr;  // what the player sees: the screen itself, or scale times it
-    int scale = 1;                  // window pixels per screen pixel, in each direction
+    SDL_Surface* screen;  // what every layer draws on; 320x240, 16 bits
+    FPSmanager fps;
+    long presents;        // how many frames have been shown
+    SDL_Surface* window;  // what the player sees: the screen itself, or scale times it
+    int scale;            // window pixels per screen pixel, in each direction
+
+    Display() : screen(NULL), fps(), presents(0), window(NULL), scale(1) {}
 };
 
 // Sets the video mode. On failure prints one line naming what failed and returns false.

@@ -12,7 +12,7 @@ void launcher_handoff()
     // The launcher expects to start in its own folder; if that fails it is started anyway.
     int changed = chdir(KLAVIX_LAUNCHER_DIR);
     (void)changed;
-    execl(KLAVIX_LAUNCHER_PATH, KLAVIX_LAUNCHER_NAME, static_cast<char*>(nullptr));
+    execl(KLAVIX_LAUNCHER_PATH, KLAVIX_LAUNCHER_NAME, static_cast<char*>(0));
     std::exit(1);
 #else
     std::exit(0);
