@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -137,6 +138,8 @@ constexpr size_t MOD_HEADER_BYTES = 1084;  // title, 31 sample records, order li
 constexpr size_t SAMPLE_RECORDS_AT = 20;
 constexpr size_t SAMPLE_RECORD_BYTES = 30;
 constexpr size_t SONG_LENGTH_AT = 950;
+constexpr size_t RESTART_BYTE_AT = 951;
+constexpr uint8_t PROTRACKER_MARK = 0x7F;  // anything else reads as a Noisetracker restart
 constexpr size_t ORDERS_AT = 952;
 constexpr size_t SIGNATURE_AT = 1080;
 constexpr size_t PATTERN_BYTES = 64 * 4 * 4;
@@ -150,6 +153,8 @@ TEST(MusicFile, PlaysForTheStatedLengthByItsOwnOrdersRowsSpeedAndTempo)
     const std::vector<uint8_t> mod = read_all(MUSIC_PATH);
     ASSERT_GE(mod.size(), MOD_HEADER_BYTES) << "klavix.mus is missing or cut short";
     ASSERT_EQ(std::string(mod.begin() + SIGNATURE_AT, mod.begin() + SIGNATURE_AT + 4), "M.K.");
+    // The song sets its tempo with F commands from 32 up, which only ProTracker knows.
+    EXPECT_EQ(mod[RESTART_BYTE_AT], PROTRACKER_MARK);
 
     const int song_length = mod[SONG_LENGTH_AT];
     ASSERT_GE(song_length, 1);
@@ -230,8 +235,15 @@ void after_mix(void*, Uint8* stream, int len)
 
 void music_ended() { heard.frames_at_end = heard.frames.load(); }
 
-TEST(MusicFile, LoadsByContentAndPlaysOnceThroughPromptlyAndAudibly)
+// Plays the music once through the sound library with the game's settings, into `heard`.
+void play_once_with_mixer()
 {
+    heard.frames = 0;
+    heard.frames_at_end = -1;
+    heard.peak = 0;
+    heard.at_rails = 0;
+    std::fill(std::begin(heard.window_squares), std::end(heard.window_squares), 0.0);
+
     // The disk driver writes what the game would play; with no write delay it runs far faster
     // than real time.
     const std::string disk_file = ::testing::TempDir() + "klavix-content-audio.raw";
@@ -260,7 +272,11 @@ TEST(MusicFile, LoadsByContentAndPlaysOnceThroughPromptlyAndAudibly)
     Mix_CloseAudio();
     SDL_Quit();
     std::remove(disk_file.c_str());
+}
 
+TEST(MusicFile, LoadsByContentAndPlaysOnceThroughPromptlyAndAudibly)
+{
+    ASSERT_NO_FATAL_FAILURE(play_once_with_mixer());
     ASSERT_GE(heard.frames_at_end, 0) << "the music never finished";
     // The player notices the end only at the start of a chunk, and the game's loop restarts
     // there: ending within one tick of the stated length means no audible pause at the seam.
@@ -330,6 +346,73 @@ TEST(AssetTools, ReportAFileTheyCannotWriteInOneLineAndFail)
         EXPECT_EQ(run(std::string("'") + tool.program + "'", &out), 1) << "ran without an output path";
         EXPECT_EQ(out.find("usage:"), 0u) << out;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Music: the same song in the module players a listener may have
+
+// Bytes a command writes to standard output; -1 if it cannot run or fails.
+long output_bytes(const std::string& command)
+{
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    char buffer[65536];
+    long bytes = 0;
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+        bytes += static_cast<long>(n);
+    const int status = pclose(p);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? bytes : -1;
+}
+
+// The text after "<label>" on the first line that has it; empty if none does.
+std::string after_label(const std::string& text, const std::string& label)
+{
+    const size_t at = text.find(label);
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + label.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+constexpr long RENDERED_FRAME_BYTES = 4;  // 16-bit stereo, as both players render here
+constexpr double SAME_LENGTH = 0.01;     // lengths agree within this share
+
+// libxmp and libopenmpt decide for themselves which tracker wrote a module, and a player that
+// guesses an older one than the song was made for plays its tempo commands as speeds; libxmp
+// is also what newer versions of the game's sound library play modules with.
+TEST(MusicFile, ThreeModulePlayersTakeItForOneFormatAndPlayItForOneLength)
+{
+    ASSERT_NO_FATAL_FAILURE(play_once_with_mixer());
+    ASSERT_GE(heard.frames_at_end, 0) << "the sound library never finished the music";
+    const double mixer_seconds = double(heard.frames_at_end) / GAME_RATE;
+
+    const std::string quoted = "'" + MUSIC_PATH + "'";
+    const std::string xmp_raw = ::testing::TempDir() + "klavix-xmp.raw";
+    std::string xmp_says;
+    ASSERT_EQ(run("xmp --norc --nocmd -d file -o '" + xmp_raw + "' -f " + std::to_string(GAME_RATE) + " " +
+                      quoted + " 2>&1",
+                  &xmp_says),
+              0)
+        << xmp_says;
+    const double xmp_seconds = double(read_all(xmp_raw).size()) / RENDERED_FRAME_BYTES / GAME_RATE;
+    std::remove(xmp_raw.c_str());
+    const std::string xmp_type = after_label(xmp_says, "Module type  : ");
+    EXPECT_EQ(xmp_type.rfind("Protracker", 0), 0u) << "xmp takes it for: " << xmp_type << "\n" << xmp_says;
+
+    std::string openmpt_says;
+    ASSERT_EQ(run("openmpt123 --info " + quoted + " 2>&1", &openmpt_says), 0) << openmpt_says;
+    const std::string openmpt_type = after_label(openmpt_says, "Type.......: ");
+    EXPECT_EQ(openmpt_type.rfind("mod (ProTracker", 0), 0u) << "openmpt123 takes it for: " << openmpt_type;
+    const long openmpt_bytes = output_bytes("openmpt123 --quiet --batch --stdout --no-float --channels 2 --samplerate " +
+                                            std::to_string(GAME_RATE) + " " + quoted + " 2>/dev/null");
+    ASSERT_GT(openmpt_bytes, 0) << "openmpt123 rendered nothing";
+    const double openmpt_seconds = double(openmpt_bytes) / RENDERED_FRAME_BYTES / GAME_RATE;
+
+    EXPECT_NEAR(xmp_seconds, mixer_seconds, SAME_LENGTH * mixer_seconds) << "xmp against the sound library";
+    EXPECT_NEAR(openmpt_seconds, mixer_seconds, SAME_LENGTH * mixer_seconds)
+        << "openmpt123 against the sound library";
+    EXPECT_NEAR(openmpt_seconds, xmp_seconds, SAME_LENGTH * xmp_seconds) << "openmpt123 against xmp";
 }
 
 }  // namespace

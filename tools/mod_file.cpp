@@ -13,6 +13,10 @@ constexpr uint16_t PERIODS[MOD_NOTES] = {
 constexpr int TITLE_BYTES = 20;
 constexpr int SAMPLE_NAME_BYTES = 22;
 constexpr char SIGNATURE[] = "M.K.";
+// ProTracker writes this in the restart byte. Players that tell trackers apart by that byte
+// (libxmp) take any other value for a Noisetracker module, which knows no tempo command: they
+// read the song's tempo as ticks a row and play it twenty times too slowly.
+constexpr uint8_t PROTRACKER_RESTART_MARK = 0x7F;
 
 void put_text(std::vector<uint8_t>& out, const std::string& text, size_t width)
 {
@@ -68,7 +72,7 @@ std::vector<uint8_t> mod_bytes(const ModSong& song)
         put_sample_record(out, i < static_cast<int>(song.samples.size()) ? &song.samples[i] : nullptr);
 
     out.push_back(static_cast<uint8_t>(song.orders.size()));
-    out.push_back(0);  // restart position
+    out.push_back(PROTRACKER_RESTART_MARK);
     for (int i = 0; i < MOD_ORDER_SLOTS; ++i)
         out.push_back(i < static_cast<int>(song.orders.size()) ? song.orders[i] : 0);
     out.insert(out.end(), SIGNATURE, SIGNATURE + 4);
