@@ -9,9 +9,11 @@ set(CPACK_PACKAGE_NAME klavix)
 set(CPACK_PACKAGE_VENDOR "Klavix developers")
 set(CPACK_PACKAGE_CONTACT "Klavix developers <klavix-dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two-player trail game for one keyboard")
+# Debian shows the description as it is, so its lines stay within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Two players share one keyboard, each steering a point that leaves a trail. Running into a\n\
-trail or off the field costs a life; the one who keeps a life longest wins the match.")
+  "Two players share one keyboard, each steering a point that leaves a trail.\n\
+Running into a trail or off the field costs a life; the one who keeps a life\n\
+longest wins the match.")
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 if(KLAVIX_HANDHELD)
@@ -22,33 +24,61 @@ if(KLAVIX_HANDHELD)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_PACKAGE_FILE_NAME klavix-${PROJECT_VERSION}-handheld)
 else()
-  # The executable lives with the libraries' helpers; bin/klavix starts it in the data folder.
+  # Debian's layout for games: the starter in games/, which runs the game in its data folder
+  # below share/games/. The executable itself is no command of its own, so it sits in libexec/.
+  set(KLAVIX_APP_ID org.example.klavix)
+  set(KLAVIX_STARTER_DIR games)
   set(KLAVIX_EXE_DIR ${CMAKE_INSTALL_LIBEXECDIR}/klavix)
-  set(KLAVIX_DATA_DIR ${CMAKE_INSTALL_DATADIR}/klavix)
+  set(KLAVIX_DATA_DIR ${CMAKE_INSTALL_DATADIR}/games/klavix)
+  set(KLAVIX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/klavix)
+  set(made ${CMAKE_BINARY_DIR}/desktop)
   install(TARGETS klavix RUNTIME DESTINATION ${KLAVIX_EXE_DIR})
   install(FILES ${KLAVIX_DATA_FILES} DESTINATION ${KLAVIX_DATA_DIR})
 
-  file(RELATIVE_PATH KLAVIX_BIN_TO_DATA /${CMAKE_INSTALL_BINDIR} /${KLAVIX_DATA_DIR})
-  file(RELATIVE_PATH KLAVIX_BIN_TO_EXE /${CMAKE_INSTALL_BINDIR} /${KLAVIX_EXE_DIR}/klavix)
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/klavix-launcher.sh.in ${CMAKE_BINARY_DIR}/desktop/klavix @ONLY)
-  install(PROGRAMS ${CMAKE_BINARY_DIR}/desktop/klavix DESTINATION ${CMAKE_INSTALL_BINDIR})
+  file(RELATIVE_PATH KLAVIX_BIN_TO_DATA /${KLAVIX_STARTER_DIR} /${KLAVIX_DATA_DIR})
+  file(RELATIVE_PATH KLAVIX_BIN_TO_EXE /${KLAVIX_STARTER_DIR} /${KLAVIX_EXE_DIR}/klavix)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/klavix-launcher.sh.in ${made}/klavix @ONLY)
+  install(PROGRAMS ${made}/klavix DESTINATION ${KLAVIX_STARTER_DIR})
 
-  configure_file(${PROJECT_SOURCE_DIR}/cmake/klavix.desktop.in ${CMAKE_BINARY_DIR}/desktop/klavix.desktop @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/desktop/klavix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Menus do not search games/ everywhere, so the entry names the starter by its full path,
+  # which is known only when installing.
+  install(CODE "set(KLAVIX_DESKTOP_IN \"${PROJECT_SOURCE_DIR}/cmake/klavix.desktop.in\")
+    set(KLAVIX_DESKTOP_NAME ${KLAVIX_APP_ID}.desktop)
+    set(KLAVIX_APPLICATIONS_DIR \"${CMAKE_INSTALL_DATADIR}/applications\")
+    set(KLAVIX_STARTER_DIR ${KLAVIX_STARTER_DIR})
+    include(\"${PROJECT_SOURCE_DIR}/cmake/desktop_entry.cmake\")")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/klavix.metainfo.xml.in ${made}/${KLAVIX_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${made}/${KLAVIX_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-  # The icon is painted by a tool of ours at build time, like the default background.
-  find_package(ZLIB REQUIRED)
-  add_executable(make_icon ${PROJECT_SOURCE_DIR}/tools/make_icon.cpp
-    ${PROJECT_SOURCE_DIR}/tools/png_encode.cpp ${PROJECT_SOURCE_DIR}/tools/file_out.cpp)
-  target_include_directories(make_icon PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(make_icon PRIVATE ZLIB::ZLIB)
-  set(KLAVIX_ICON ${CMAKE_BINARY_DIR}/desktop/klavix.png)
-  add_custom_command(OUTPUT ${KLAVIX_ICON}
-    COMMAND make_icon ${KLAVIX_ICON}
-    DEPENDS make_icon
-    COMMENT "Painting desktop/klavix.png" VERBATIM)
-  add_custom_target(klavix_icon ALL DEPENDS ${KLAVIX_ICON})
-  install(FILES ${KLAVIX_ICON} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+  # Icons painted by a tool of ours at build time for each size, like the default background.
+  set(KLAVIX_ICON_SIZES 16 32 48 64 128 256)
+  set(icons)
+  foreach(size ${KLAVIX_ICON_SIZES})
+    set(icon ${made}/icons/${size}/klavix.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${made}/icons/${size}
+      COMMAND make_icon ${size} ${icon}
+      DEPENDS make_icon
+      COMMENT "Painting the ${size} px icon" VERBATIM)
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+    list(APPEND icons ${icon})
+  endforeach()
+  add_custom_target(klavix_icon ALL DEPENDS ${icons})
+
+  # The manual page and the changelog go compressed as Debian wants them, with no time stamp
+  # so that every build makes the same bytes.
+  set(compressed)
+  foreach(doc klavix.6 changelog)
+    add_custom_command(OUTPUT ${made}/${doc}.gz
+      COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/cmake/${doc} -DOUT=${made}/${doc}.gz
+              -P ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/cmake/${doc} ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
+      COMMENT "Compressing ${doc}" VERBATIM)
+    list(APPEND compressed ${made}/${doc}.gz)
+  endforeach()
+  add_custom_target(klavix_docs ALL DEPENDS ${compressed})
+  install(FILES ${made}/klavix.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${made}/changelog.gz ${PROJECT_SOURCE_DIR}/cmake/copyright DESTINATION ${KLAVIX_DOC_DIR})
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -57,6 +87,7 @@ else()
   # dpkg-shlibdeps names the packages of every library the game links: the SDL 1.2 runtime
   # with its gfx, mixer and image libraries, and the C and C++ runtimes.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_STRIP_FILES ON)
 endif()
 
 include(CPack)

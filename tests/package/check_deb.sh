@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Debian package from a built tree and checks it: control fields, dependencies and
-# contents; then unpacks it into a scratch root and starts the unpacked game headless.
+# contents, Debian's own package checker, the software-centre metadata and the desktop entry;
+# then unpacks it into a scratch root and starts the unpacked game headless.
 # The last line printed is the package's path.
 # Usage: check_deb.sh BUILD OUT
 set -euo pipefail
@@ -35,26 +36,51 @@ depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g')
 for p in libsdl1.2debian libsdl-gfx1.2-5 libsdl-mixer1.2 libsdl-image1.2 libc6; do
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p: $(dpkg-deb -f "$deb" Depends)"
 done
+# A package made from an instrumented build would pull in the sanitizers' runtimes.
+if grep -qE '^lib(asan|ubsan|lsan|tsan)' <<<"$depends"; then
+  fail "Depends names a sanitizer runtime: $(dpkg-deb -f "$deb" Depends)"
+fi
 
 # --- contents ---
+app=org.example.klavix
 listing=$(dpkg-deb -c "$deb")
-for f in usr/bin/klavix usr/libexec/klavix/klavix usr/share/klavix/background.png \
-         usr/share/klavix/klavix.mus usr/share/applications/klavix.desktop \
-         usr/share/icons/hicolor/64x64/apps/klavix.png; do
+icons=()
+for size in 16 32 48 64 128 256; do icons+=("usr/share/icons/hicolor/${size}x$size/apps/klavix.png"); done
+for f in usr/games/klavix usr/libexec/klavix/klavix usr/share/games/klavix/background.png \
+         usr/share/games/klavix/klavix.mus usr/share/applications/$app.desktop \
+         usr/share/metainfo/$app.metainfo.xml usr/share/man/man6/klavix.6.gz \
+         usr/share/doc/klavix/copyright usr/share/doc/klavix/changelog.gz "${icons[@]}"; do
   grep -q " \./$f\$" <<<"$listing" || fail "the package lacks /$f"
 done
-for f in usr/bin/klavix usr/libexec/klavix/klavix; do
+for f in usr/games/klavix usr/libexec/klavix/klavix; do
   grep " \./$f\$" <<<"$listing" | grep -q '^-rwxr-xr-x' || fail "/$f is not executable"
 done
 
+# --- Debian's checker, with its default profile: no error and no warning ---
+lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 || { cat "$out/lintian.log"; fail "lintian"; }
+if grep -E '^[EW]: ' "$out/lintian.log"; then fail "lintian reports errors or warnings"; fi
+
 # --- unpacked ---
 dpkg-deb -x "$deb" "$out/root"
-desktop-file-validate "$out/root/usr/share/applications/klavix.desktop" || fail "the desktop entry is not valid"
-icon=$out/root/usr/share/icons/hicolor/64x64/apps/klavix.png
+root=$out/root
+desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "the desktop entry is not valid"
+grep -qx 'Exec=/usr/games/klavix' "$root/usr/share/applications/$app.desktop" ||
+  fail "the desktop entry does not start /usr/games/klavix"
+appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" >"$out/appstream.log" 2>&1 ||
+  { cat "$out/appstream.log"; fail "the AppStream metadata is not valid"; }
+grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$root/usr/share/metainfo/$app.metainfo.xml" ||
+  fail "the AppStream metadata does not launch $app.desktop"
+# The newest changelog entry is this version.
+head=$(gzip -dc "$root/usr/share/doc/klavix/changelog.gz" | head -n 1)
+[[ "$head" == "klavix ($version) "* ]] || fail "the changelog begins '$head', not with version $version"
 # A PNG's signature, then its header chunk with width and height as 4-byte big-endian numbers.
-[ "$(od -An -tx1 -N8 "$icon" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the icon is not a PNG"
-[ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = 0000004000000040 ] || fail "the icon is not 64x64"
+for size in 16 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x$size/apps/klavix.png
+  [ "$(od -An -tx1 -N8 "$icon" | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "the $size px icon is not a PNG"
+  [ "$(od -An -tx1 -j16 -N8 "$icon" | tr -d ' \n')" = "$(printf '%08x%08x' "$size" "$size")" ] ||
+    fail "the $size px icon is not ${size}x$size"
+done
 # Started from elsewhere, as a desktop menu would.
-(cd "$out" && "$here/run_headless.sh" "$out/unpacked.log" "$out/root/usr/bin/klavix")
-echo "PASS: package fields, dependencies and contents; the unpacked game runs"
+(cd "$out" && "$here/run_headless.sh" "$out/unpacked.log" "$root/usr/games/klavix")
+echo "PASS: package fields, dependencies and contents; lintian, AppStream and desktop entry clean; the unpacked game runs"
 echo "$deb"
