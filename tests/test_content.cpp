@@ -18,6 +18,7 @@
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -146,6 +147,13 @@ constexpr size_t PATTERN_BYTES = 64 * 4 * 4;
 constexpr int START_SPEED = 6;  // what a player assumes until the song sets its own
 constexpr int START_TEMPO = 125;
 
+// A file name in the temporary folder of this process's own, since test runs of other build trees
+// may share that folder.
+std::string scratch(const std::string& name)
+{
+    return ::testing::TempDir() + "klavix-" + std::to_string(getpid()) + "-" + name;
+}
+
 int u16_be(const std::vector<uint8_t>& b, size_t at) { return b[at] << 8 | b[at + 1]; }
 
 TEST(MusicFile, PlaysForTheStatedLengthByItsOwnOrdersRowsSpeedAndTempo)
@@ -246,7 +254,7 @@ void play_once_with_mixer()
 
     // The disk driver writes what the game would play; with no write delay it runs far faster
     // than real time.
-    const std::string disk_file = ::testing::TempDir() + "klavix-content-audio.raw";
+    const std::string disk_file = scratch("content-audio.raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", disk_file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -321,8 +329,8 @@ TEST(AssetTools, MakeTheSameBytesEveryRunAndAsTheBuildMade)
 {
     for (const Tool& tool : TOOLS) {
         SCOPED_TRACE(tool.made);
-        const std::string first = ::testing::TempDir() + "first-" + tool.made;
-        const std::string second = ::testing::TempDir() + "second-" + tool.made;
+        const std::string first = scratch(std::string("first-") + tool.made);
+        const std::string second = scratch(std::string("second-") + tool.made);
         ASSERT_EQ(run(std::string("'") + tool.program + "' '" + first + "'"), 0);
         ASSERT_EQ(run(std::string("'") + tool.program + "' '" + second + "'"), 0);
         const std::vector<uint8_t> a = read_all(first), b = read_all(second);
@@ -338,7 +346,7 @@ TEST(AssetTools, ReportAFileTheyCannotWriteInOneLineAndFail)
 {
     for (const Tool& tool : TOOLS) {
         SCOPED_TRACE(tool.made);
-        const std::string nowhere = ::testing::TempDir() + "no-such-folder/" + tool.made;
+        const std::string nowhere = scratch("no-such-folder/") + tool.made;
         std::string out;
         EXPECT_EQ(run(std::string("'") + tool.program + "' '" + nowhere + "'", &out), 1);
         EXPECT_EQ(out, "cannot create " + nowhere + "\n");
@@ -388,7 +396,7 @@ TEST(MusicFile, ThreeModulePlayersTakeItForOneFormatAndPlayItForOneLength)
     const double mixer_seconds = double(heard.frames_at_end) / GAME_RATE;
 
     const std::string quoted = "'" + MUSIC_PATH + "'";
-    const std::string xmp_raw = ::testing::TempDir() + "klavix-xmp.raw";
+    const std::string xmp_raw = scratch("xmp.raw");
     std::string xmp_says;
     ASSERT_EQ(run("xmp --norc --nocmd -d file -o '" + xmp_raw + "' -f " + std::to_string(GAME_RATE) + " " +
                       quoted + " 2>&1",

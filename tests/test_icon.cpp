@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +20,13 @@ const int SIZES[] = {16, 32, 48, 64, 128, 256};
 const Uint32 PIM = 0x00FF00, DRAXEL = 0xFFFF00, HEAD = 0xFFFFFF;
 // Painted in flat colours; a picture resampled from another size blends them into dozens.
 const size_t MAX_COLOURS = 8;
+
+// A file name in the temporary folder of this process's own, since test runs of other build trees
+// may share that folder.
+std::string scratch(const std::string& name)
+{
+    return ::testing::TempDir() + "klavix-" + std::to_string(getpid()) + "-" + name;
+}
 
 int run(const std::string& command, std::string* out = nullptr)
 {
@@ -47,7 +55,7 @@ struct Icon {
 
 void paint(int size, Icon& icon)
 {
-    const std::string path = ::testing::TempDir() + "klavix-icon-" + std::to_string(size) + ".png";
+    const std::string path = scratch("icon-" + std::to_string(size) + ".png");
     std::string out;
     ASSERT_EQ(run(std::string("'") + MAKE_ICON_TOOL + "' " + std::to_string(size) + " '" + path + "'", &out), 0)
         << out;
@@ -152,12 +160,12 @@ TEST(Icon, EverySizeIsCrispWithBothTrailsThickAndApart)
 TEST(Icon, ToolReportsAnUnknownSizeOrAFileItCannotWriteInOneLine)
 {
     std::string out;
-    EXPECT_EQ(run(std::string("'") + MAKE_ICON_TOOL + "' 20 '" + ::testing::TempDir() + "klavix-icon-20.png'", &out), 1);
+    EXPECT_EQ(run(std::string("'") + MAKE_ICON_TOOL + "' 20 '" + scratch("icon-20.png") + "'", &out), 1);
     EXPECT_EQ(out.find("usage:"), 0u) << out;
     EXPECT_EQ(run(std::string("'") + MAKE_ICON_TOOL + "'", &out), 1);
     EXPECT_EQ(out.find("usage:"), 0u) << out;
 
-    const std::string nowhere = ::testing::TempDir() + "no-such-folder/klavix.png";
+    const std::string nowhere = scratch("no-such-folder/klavix.png");
     EXPECT_EQ(run(std::string("'") + MAKE_ICON_TOOL + "' 32 '" + nowhere + "'", &out), 1);
     EXPECT_EQ(out, "cannot create " + nowhere + "\n");
 }
