@@ -64,8 +64,12 @@ if grep -E '^[EW]: ' "$out/lintian.log"; then fail "lintian reports errors or wa
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
 desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "the desktop entry is not valid"
-grep -qx 'Exec=/usr/games/klavix' "$root/usr/share/applications/$app.desktop" ||
-  fail "the desktop entry does not start /usr/games/klavix"
+# The entry and each of its actions start the installed starter, with arguments or none.
+execs=$(grep '^Exec=' "$root/usr/share/applications/$app.desktop") || fail "the desktop entry has no Exec line"
+while IFS= read -r line; do
+  [ "$line" = Exec=/usr/games/klavix ] || [[ "$line" == "Exec=/usr/games/klavix "* ]] ||
+    fail "the desktop entry runs '${line#Exec=}', not /usr/games/klavix"
+done <<<"$execs"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$app.metainfo.xml" >"$out/appstream.log" 2>&1 ||
   { cat "$out/appstream.log"; fail "the AppStream metadata is not valid"; }
 grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$root/usr/share/metainfo/$app.metainfo.xml" ||

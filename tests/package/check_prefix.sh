@@ -17,8 +17,14 @@ cmake --install "$build" --prefix "$prefix" >"$out/install.log" 2>&1 || { cat "$
 entry=$prefix/share/applications/org.example.klavix.desktop
 [ -f "$entry" ] || fail "no desktop entry at $entry"
 desktop-file-validate "$entry" || fail "the desktop entry is not valid"
-exec_line=$(sed -n 's/^Exec=//p' "$entry")
-[ "$exec_line" = "\"$prefix/games/klavix\"" ] || fail "the desktop entry starts '$exec_line', not the installed starter"
+# The entry and each of its actions start the installed starter, with arguments or none.
+starter="\"$prefix/games/klavix\""
+execs=$(grep '^Exec=' "$entry") || fail "the desktop entry has no Exec line"
+while IFS= read -r line; do
+  command=${line#Exec=}
+  [ "$command" = "$starter" ] || [[ "$command" == "$starter "* ]] ||
+    fail "the desktop entry runs '$command', not the installed starter"
+done <<<"$execs"
 grep -qx "$prefix/share/applications/org.example.klavix.desktop" "$build/install_manifest.txt" ||
   fail "the desktop entry is missing from the install manifest"
 (cd "$out" && "$here/run_headless.sh" "$out/prefix.log" "$prefix/games/klavix")
