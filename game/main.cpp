@@ -36,6 +36,8 @@ bool start_up()
         return false;
     }
     SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+    if (!display_video_ready())
+        return false;
     if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) != 0) {
         std::puts("open audio failed!");
         std::exit(1);

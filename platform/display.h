@@ -23,6 +23,12 @@ struct Display {
     Display() : screen(NULL), fps(), presents(0), window(NULL), scale(1) {}
 };
 
+// Whether SDL's video is up on a driver that shows the game. The desktop takes a text-mode or
+// headless driver only when the player named it in SDL_VIDEODRIVER; otherwise, or when the
+// video did not start at all, it prints one line naming the reason and returns false. The
+// handheld takes whatever SDL_Init gave it. Called by start-up right after SDL_Init.
+bool display_video_ready();
+
 // Sets the video mode. On failure prints one line naming what failed and returns false.
 // Called by start-up.
 bool display_open(Display* d);
