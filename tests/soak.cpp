@@ -54,8 +54,14 @@ TEST(Soak, HundredThousandRandomFramesUnderSanitizers)
     // The probe comes first, so that its present log sees every present (the test preload's own
     // log would open a file at every present, and under AddressSanitizer every freed block waits
     // in quarantine: the resident memory would grow with the test's own logging).
+    // AddressSanitizer's use-after-return check (on by default in newer runtimes, off in older
+    // ones) keeps a fake stack for each thread, whose pages become resident as calls first reach
+    // each depth: thousands of frames of growth that belongs to the sanitizer, not the game, and
+    // stops at the fake stack's fixed size. Off here, so what is measured is the game's memory on
+    // every runtime; the other tests keep the check.
     const fs::path probe_log = Sandbox::root() / "probe.log";
-    Result r = box.run({{"LD_PRELOAD", std::string(KLAVIX_MEASURE_PROBE) + " " + KLAVIX_TEST_PRELOAD},
+    Result r = box.run({{"ASAN_OPTIONS", "verify_asan_link_order=0:detect_stack_use_after_return=0"},
+                        {"LD_PRELOAD", std::string(KLAVIX_MEASURE_PROBE) + " " + KLAVIX_TEST_PRELOAD},
                         {"KLAVIX_QUIT_AT_FRAME", std::to_string(FRAMES + 1)},
                         {"KLAVIX_PROBE_LOG", probe_log.string()},
                         {"KLAVIX_RSS_EVERY", std::to_string(SAMPLE_EVERY)}},
