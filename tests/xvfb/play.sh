@@ -9,7 +9,9 @@ mkdir -p "$out"
 rm -f "$out"/*.ppm
 
 exec 3> "$out/display"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+# -noreset: an X server resets whenever its last client leaves, and a connection that comes
+# in meanwhile is refused; a probe, or SDL's own test connection, would leave one behind.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
 trap 'kill $xvfb 2>/dev/null || true; [ -n "${game_pid:-}" ] && kill $game_pid 2>/dev/null || true' EXIT

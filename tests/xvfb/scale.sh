@@ -18,7 +18,9 @@ trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null || true' EXIT
 for attempt in 1 2 3 4 5; do
   rm -f "$out/display"
   exec 3> "$out/display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  # -noreset: an X server resets whenever its last client leaves, and a connection that comes
+  # in meanwhile is refused; a probe, or SDL's own test connection, would leave one behind.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
   xvfb=$!
   exec 3>&-
   for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
