@@ -6,6 +6,8 @@
 #include "platform/buttons.h"
 #include "platform/display.h"
 #include "platform/launcher.h"
+#include "platform/pads.h"
+#include "platform/sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -20,6 +22,7 @@ Display display;
 World world;
 SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-up object
 ButtonDevice buttons;
+Pads pads;
 Mix_Music* music = NULL;
 
 const char* const MUSIC_FILE = "klavix.mus";
@@ -35,17 +38,15 @@ bool start_up()
         std::puts("GPIO OPEN FAIL");
         return false;
     }
-    SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO);
+    sdl_start();
     if (!display_video_ready())
         return false;
-    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) != 0) {
-        std::puts("open audio failed!");
-        std::exit(1);
+    if (sound_open()) {
+        music = Mix_LoadMUS(MUSIC_FILE);
+        if (!music)
+            std::puts("failed to load klavix.mus - ignoring");
+        Mix_PlayMusic(music, -1);  // without music this fails and the game runs silent
     }
-    music = Mix_LoadMUS(MUSIC_FILE);
-    if (!music)
-        std::puts("failed to load klavix.mus - ignoring");
-    Mix_PlayMusic(music, -1);  // without music this fails and the game runs silent
 
     if (!display_open(&display))
         return false;
@@ -55,6 +56,7 @@ bool start_up()
         return false;
     world.out.frame_picture = picture_frame();
     world.background = background_load(BACKGROUND_FILE);
+    pads_open(&pads);
     display_start(&display);
     world_start(world);
     return true;
@@ -66,6 +68,8 @@ void drain_events()
     while (SDL_PollEvent(&event))
         if (event.type == SDL_QUIT)
             launcher_handoff();
+        else
+            display_event(&display, &event);
 }
 
 }  // namespace
@@ -84,6 +88,7 @@ int main(int, char**)
         uint32_t word;
         buttons_read(&buttons, &word);
         drain_events();
+        word |= pads_read(&pads);
         const Uint8* keys = SDL_GetKeyState(NULL);
         if (frame_input(world, word, keys))
             launcher_handoff();

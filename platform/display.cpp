@@ -1,5 +1,7 @@
-// The display on SDL's video mode: double-buffered where the hardware has it. On a desktop the
-// window is a whole multiple of the screen, so the game stays 320x240 and is shown enlarged.
+// The display on SDL's video mode. On the handheld the screen is the video mode itself, double
+// buffered. On a desktop the game draws on a 320x240 surface of its own and each present
+// enlarges it into a window of the desktop's own pixel format, a whole multiple of the screen,
+// in a window or fullscreen.
 #include "platform/display.h"
 
 #include <stdio.h>
@@ -49,46 +51,16 @@ void report(const char* what)
     puts(line);
 }
 
-// The scale for the desktop SDL reports; the handheld's screen is the game's own size. A
-// driver without a window has no desktop, whatever size it makes up, so it gets the game's own
-// size too: a headless run looks the same on every SDL.
-int chosen_scale()
+// A driver without a window has no desktop, whatever size it makes up, so it gets the game's
+// own size: a headless run looks the same on every SDL.
+#if !KLAVIX_HANDHELD
+bool has_desktop()
 {
-#if KLAVIX_HANDHELD
-    return 1;
-#else
     char name[32];
     driver_name(name, sizeof name);
-    if (is_text_driver(name) || is_headless_driver(name))
-        return 1;
-    const SDL_VideoInfo* info = SDL_GetVideoInfo();
-    return info ? display_scale(info->current_w, info->current_h) : 1;
+    return !is_text_driver(name) && !is_headless_driver(name);
+}
 #endif
-}
-
-// The window at k times the screen, and the screen as a surface of the window's own layout, so
-// that each present is a plain copy of 16-bit pixels.
-bool open_scaled(Display* d, int k)
-{
-    d->window = SDL_SetVideoMode(SCREEN_W * k, SCREEN_H * k, SCREEN_BPP, SDL_SWSURFACE);
-    if (!d->window) {
-        report("SDL_SetVideoMode");
-        return false;
-    }
-    const SDL_PixelFormat* f = d->window->format;
-    if (f->BitsPerPixel != SCREEN_BPP) {
-        puts("SDL_SetVideoMode failed: the window is not 16 bits per pixel");
-        return false;
-    }
-    d->screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, SCREEN_BPP, f->Rmask,
-                                     f->Gmask, f->Bmask, f->Amask);
-    if (!d->screen) {
-        report("SDL_CreateRGBSurface of the 320x240 screen");
-        return false;
-    }
-    d->scale = k;
-    return true;
-}
 
 }  // namespace
 
@@ -124,11 +96,10 @@ bool display_video_ready()
 #endif
 }
 
+#if KLAVIX_HANDHELD
+
 bool display_open(Display* d)
 {
-    const int k = chosen_scale();
-    if (k > 1)
-        return open_scaled(d, k);
     d->screen = SDL_SetVideoMode(SCREEN_W, SCREEN_H, SCREEN_BPP, SDL_HWSURFACE | SDL_DOUBLEBUF);
     if (!d->screen) {
         report("SDL_SetVideoMode");
@@ -139,19 +110,141 @@ bool display_open(Display* d)
     return true;
 }
 
+void display_present(Display* d)
+{
+    SDL_framerateDelay(&d->fps);
+    SDL_Flip(d->screen);
+    ++d->presents;
+}
+
+void display_event(Display*, const SDL_Event*) {}
+
+#else
+
+#include "platform/icon.h"
+
+#include <SDL_image.h>
+
+namespace {
+
+// A desktop shallower than this gets a 16-bit window and SDL converts at each present, as
+// it must for a palette; deeper ones get their own format and nothing is converted.
+const int LEAST_NATIVE_BPP = 15;
+
+// The window, or fullscreen at the desktop's size, with the screen enlarged and centred in it
+// on black, and the colour table made for its format.
+bool open_window(Display* d, bool fullscreen)
+{
+    int w, h, k;
+    Uint32 flags = SDL_SWSURFACE;
+    if (fullscreen) {
+        k = display_fullscreen_scale(d->desktop_w, d->desktop_h);
+        w = d->desktop_w > 0 ? d->desktop_w : SCREEN_W * k;
+        h = d->desktop_h > 0 ? d->desktop_h : SCREEN_H * k;
+        flags |= SDL_FULLSCREEN;
+    } else {
+        k = display_scale(d->desktop_w, d->desktop_h);
+        w = SCREEN_W * k;
+        h = SCREEN_H * k;
+    }
+    d->window = SDL_SetVideoMode(w, h, d->window_bpp, flags);
+    if (!d->window) {
+        report("SDL_SetVideoMode");
+        return false;
+    }
+    if (!display_colour_table(d->screen->format, d->window->format, d->colours)) {
+        report("converting the screen's colours to the window's");
+        return false;
+    }
+    d->scale = k;
+    d->left = (d->window->w - SCREEN_W * k) / 2;
+    d->top = (d->window->h - SCREEN_H * k) / 2;
+    d->fullscreen = fullscreen;
+    SDL_FillRect(d->window, NULL, SDL_MapRGB(d->window->format, 0, 0, 0));
+    // A new video mode may bring the cursor back.
+    SDL_ShowCursor(0);
+    return true;
+}
+
+}  // namespace
+
+bool display_open(Display* d)
+{
+    // Without video SDL has nothing to take an icon or a mode from.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        puts("SDL_Init of the video failed: no display to open a window on");
+        return false;
+    }
+    // Before the first video mode, SDL reports the desktop itself.
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    d->desktop_w = info && has_desktop() ? info->current_w : 0;
+    d->desktop_h = info && has_desktop() ? info->current_h : 0;
+    const int desktop_bpp = info && info->vfmt ? info->vfmt->BitsPerPixel : 0;
+    d->window_bpp = desktop_bpp >= LEAST_NATIVE_BPP ? desktop_bpp : SCREEN_BPP;
+    d->colours = static_cast<Uint32*>(malloc(COLOUR_COUNT * sizeof(Uint32)));
+    d->screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, SCREEN_BPP, 0, 0, 0, 0);
+    if (!d->colours || !d->screen) {
+        report("making the 320x240 screen");
+        return false;
+    }
+    // The icon is taken with the first video mode, so it is set before it.
+    d->icon = IMG_Load_RW(SDL_RWFromConstMem(ICON_PNG, static_cast<int>(ICON_PNG_SIZE)), 1);
+    if (d->icon)
+        SDL_WM_SetIcon(d->icon, NULL);
+    else
+        report("decoding the window icon");
+    return open_window(d, false);
+}
+
+void display_present(Display* d)
+{
+    SDL_framerateDelay(&d->fps);
+    display_blow_up(d->screen, d->window, d->colours, d->scale, d->left, d->top);
+    SDL_Flip(d->window);
+    ++d->presents;
+}
+
+namespace {
+
+bool is_alt(SDLKey key) { return key == SDLK_LALT || key == SDLK_RALT; }
+
+}  // namespace
+
+void display_event(Display* d, const SDL_Event* event)
+{
+    if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP)
+        return;
+    const SDL_keysym& key = event->key.keysym;
+    if (is_alt(key.sym)) {
+        d->alt_pressed = event->type == SDL_KEYDOWN;
+        return;
+    }
+    if (event->type != SDL_KEYDOWN)
+        return;
+    // Only an Alt pressed since the last switch counts. The window being replaced can take the
+    // Alt's release with it, and SDL reads the keyboard afresh when the new window gets the
+    // focus, so SDL's own modifiers can go on showing an Alt that is long up and turn every
+    // later Return into another switch.
+    const bool alt_return = key.sym == SDLK_RETURN && d->alt_pressed && (key.mod & KMOD_ALT);
+    if (key.sym != SDLK_F11 && !alt_return)
+        return;
+    d->alt_pressed = false;
+    const bool was = d->fullscreen;
+    if (open_window(d, !was))
+        return;
+    // The desktop refused the new mode: back to the one that worked.
+    if (!open_window(d, was)) {
+        puts("the game has no window left to show");
+        exit(1);
+    }
+}
+
+#endif
+
 void display_start(Display* d)
 {
     SDL_initFramerate(&d->fps);
     SDL_setFramerate(&d->fps, FRAME_RATE);
     SDL_WM_SetCaption("Klavix", "Klavix");
     SDL_ShowCursor(0);
-}
-
-void display_present(Display* d)
-{
-    SDL_framerateDelay(&d->fps);
-    if (d->scale > 1)
-        display_blow_up(d->screen, d->window, d->scale);
-    SDL_Flip(d->window);
-    ++d->presents;
 }

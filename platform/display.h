@@ -13,14 +13,32 @@ static const int FRAME_RATE = 40;
 static const int DESKTOP_MARGIN_W = 40;
 static const int DESKTOP_MARGIN_H = 80;
 
+// One window pixel's bytes for each of the 65,536 values of a screen pixel.
+static const int COLOUR_COUNT = 65536;
+
 struct Display {
     SDL_Surface* screen;  // what every layer draws on; 320x240, 16 bits
     FPSmanager fps;
     long presents;        // how many frames have been shown
-    SDL_Surface* window;  // what the player sees: the screen itself, or scale times it
+    // On the handheld the screen is the video surface itself and the rest stays unused. On a
+    // desktop the screen is the game's own surface, which outlives every change of video mode,
+    // and each present writes it enlarged into the window in the window's own pixel format.
+    SDL_Surface* window;  // what the player sees
     int scale;            // window pixels per screen pixel, in each direction
+    int left, top;        // where the enlarged screen starts in the window
+    Uint32* colours;      // COLOUR_COUNT window pixels, made for the window's format
+    int desktop_w, desktop_h;  // the desktop's size when the game started; 0: unknown
+    int window_bpp;       // what the window is asked for: the desktop's own depth
+    bool fullscreen;
+    SDL_Surface* icon;    // kept, like every start-up object
+    bool alt_pressed;     // an Alt key went down since the last switch and is not yet up
 
-    Display() : screen(NULL), fps(), presents(0), window(NULL), scale(1) {}
+    Display()
+        : screen(NULL), fps(), presents(0), window(NULL), scale(1), left(0), top(0), colours(NULL),
+          desktop_w(0), desktop_h(0), window_bpp(SCREEN_BPP), fullscreen(false),
+          icon(NULL), alt_pressed(false)
+    {
+    }
 };
 
 // Whether SDL's video is up on a driver that shows the game. The desktop takes a text-mode or
@@ -41,11 +59,27 @@ void display_start(Display* d);
 // Called by the compose step, the splash sequence and the side panels.
 void display_present(Display* d);
 
+// Acts on the display's own keys: F11 and Alt+Return switch a desktop between the window and
+// fullscreen. Called by the event drain with every event it takes.
+void display_event(Display* d, const SDL_Event* event);
+
 // The largest whole multiple of the screen that fits a desktop of the given size with room
 // for the window's frame and panels; 1 when the size is unknown (0) or too small.
 // Called by display_open in the desktop profile; the tests try it on a table of desktop sizes.
 int display_scale(int desktop_w, int desktop_h);
 
-// Copies a 16-bit screen into a 16-bit window k times its size, each screen pixel becoming a
-// k x k block of the window. Called by display_present when the window is scaled.
-void display_blow_up(SDL_Surface* screen, SDL_Surface* window, int k);
+// The largest whole multiple of the screen that fills a fullscreen mode of the given size;
+// 1 when the size is unknown or too small. Called by the fullscreen switch; tests as above.
+int display_fullscreen_scale(int w, int h);
+
+// Fills the table with the window's pixel for each 16-bit screen value, converted by SDL
+// itself so that colours come out exactly as SDL would show the screen. False when SDL
+// cannot convert. Called whenever the window is (re)made.
+bool display_colour_table(const SDL_PixelFormat* screen, const SDL_PixelFormat* window,
+                          Uint32* colours);
+
+// Writes the 16-bit screen into the window k times its size, from (left, top), each screen
+// pixel a k x k block of its colour in the table. Each block row is written once and copied
+// k - 1 times. Called by display_present on a desktop.
+void display_blow_up(SDL_Surface* screen, SDL_Surface* window, const Uint32* colours, int k,
+                     int left, int top);

@@ -1,38 +1,135 @@
-// How much larger than the screen the desktop window is, and the copy that enlarges it.
+// How much larger than the screen the desktop window is, and the copy that enlarges the screen
+// into the window's own pixel format, so that showing the window converts nothing.
 #include "platform/display.h"
 
-#include <algorithm>
-#include <cstring>
+#include <string.h>
+
+namespace {
+
+int fit(int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return 1;
+    const int k = w / SCREEN_W < h / SCREEN_H ? w / SCREEN_W : h / SCREEN_H;
+    return k > 1 ? k : 1;
+}
+
+// One window pixel's bytes, read from and written to memory as the window holds them.
+Uint32 pixel_at(const Uint8* p, int bytes)
+{
+    switch (bytes) {
+    case 1:
+        return *p;
+    case 2:
+        return *reinterpret_cast<const Uint16*>(p);
+    case 3:
+        return static_cast<Uint32>(p[0]) | static_cast<Uint32>(p[1]) << 8 | static_cast<Uint32>(p[2]) << 16;
+    default:
+        return *reinterpret_cast<const Uint32*>(p);
+    }
+}
+
+// A screen row at k times its width, each pixel its window colour k times over.
+template <typename Pixel>
+void widen(const Uint16* src, int w, int k, const Uint32* colours, Uint8* row)
+{
+    Pixel* dst = reinterpret_cast<Pixel*>(row);
+    for (int x = 0; x < w; ++x) {
+        const Pixel v = static_cast<Pixel>(colours[src[x]]);
+        for (int i = 0; i < k; ++i)
+            *dst++ = v;
+    }
+}
+
+void widen3(const Uint16* src, int w, int k, const Uint32* colours, Uint8* dst)
+{
+    for (int x = 0; x < w; ++x) {
+        const Uint32 v = colours[src[x]];
+        for (int i = 0; i < k; ++i) {
+            *dst++ = static_cast<Uint8>(v);
+            *dst++ = static_cast<Uint8>(v >> 8);
+            *dst++ = static_cast<Uint8>(v >> 16);
+        }
+    }
+}
+
+}  // namespace
 
 int display_scale(int desktop_w, int desktop_h)
 {
     if (desktop_w <= 0 || desktop_h <= 0)
         return 1;
-    const int k = std::min((desktop_w - DESKTOP_MARGIN_W) / SCREEN_W,
-                           (desktop_h - DESKTOP_MARGIN_H) / SCREEN_H);
-    return std::max(k, 1);
+    return fit(desktop_w - DESKTOP_MARGIN_W, desktop_h - DESKTOP_MARGIN_H);
 }
 
-void display_blow_up(SDL_Surface* screen, SDL_Surface* window, int k)
+int display_fullscreen_scale(int w, int h) { return fit(w, h); }
+
+bool display_colour_table(const SDL_PixelFormat* screen, const SDL_PixelFormat* window, Uint32* colours)
 {
-    if (k < 1)
+    // Every 16-bit value once, 256 to a row, converted in one go by SDL's own blitters.
+    SDL_Surface* all = SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 16, screen->Rmask, screen->Gmask,
+                                            screen->Bmask, screen->Amask);
+    if (!all)
+        return false;
+    SDL_LockSurface(all);
+    for (int y = 0; y < 256; ++y) {
+        Uint16* row = reinterpret_cast<Uint16*>(static_cast<Uint8*>(all->pixels) + y * all->pitch);
+        for (int x = 0; x < 256; ++x)
+            row[x] = static_cast<Uint16>(y << 8 | x);
+    }
+    SDL_UnlockSurface(all);
+    SDL_PixelFormat to = *window;
+    SDL_Surface* converted = SDL_ConvertSurface(all, &to, SDL_SWSURFACE);
+    SDL_FreeSurface(all);
+    if (!converted)
+        return false;
+    SDL_LockSurface(converted);
+    const int bytes = converted->format->BytesPerPixel;
+    for (int y = 0; y < 256; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(converted->pixels) + y * converted->pitch;
+        for (int x = 0; x < 256; ++x)
+            colours[y << 8 | x] = pixel_at(row + x * bytes, bytes);
+    }
+    SDL_UnlockSurface(converted);
+    SDL_FreeSurface(converted);
+    return true;
+}
+
+void display_blow_up(SDL_Surface* screen, SDL_Surface* window, const Uint32* colours, int k, int left,
+                     int top)
+{
+    if (k < 1 || left < 0 || top < 0)
         return;
-    const int w = std::min(screen->w, window->w / k);
-    const int h = std::min(screen->h, window->h / k);
+    const int bytes = window->format->BytesPerPixel;
+    const int w = screen->w < (window->w - left) / k ? screen->w : (window->w - left) / k;
+    const int h = screen->h < (window->h - top) / k ? screen->h : (window->h - top) / k;
+    if (w <= 0 || h <= 0)
+        return;
+    const size_t row_bytes = static_cast<size_t>(w) * k * bytes;
     SDL_LockSurface(screen);
     SDL_LockSurface(window);
     const Uint8* src_pixels = static_cast<const Uint8*>(screen->pixels);
-    Uint8* dst_pixels = static_cast<Uint8*>(window->pixels);
+    Uint8* dst_pixels = static_cast<Uint8*>(window->pixels) + top * window->pitch + left * bytes;
     for (int y = 0; y < h; ++y) {
         const Uint16* src = reinterpret_cast<const Uint16*>(src_pixels + y * screen->pitch);
         Uint8* first = dst_pixels + y * k * window->pitch;
-        Uint16* dst = reinterpret_cast<Uint16*>(first);
-        for (int x = 0; x < w; ++x)
-            for (int i = 0; i < k; ++i)
-                *dst++ = src[x];
+        switch (bytes) {
+        case 1:
+            widen<Uint8>(src, w, k, colours, first);
+            break;
+        case 2:
+            widen<Uint16>(src, w, k, colours, first);
+            break;
+        case 3:
+            widen3(src, w, k, colours, first);
+            break;
+        default:
+            widen<Uint32>(src, w, k, colours, first);
+            break;
+        }
         // The other k - 1 rows of the block are the same row again.
         for (int r = 1; r < k; ++r)
-            std::memcpy(first + r * window->pitch, first, static_cast<size_t>(w * k) * sizeof(Uint16));
+            memcpy(first + r * window->pitch, first, row_bytes);
     }
     SDL_UnlockSurface(window);
     SDL_UnlockSurface(screen);

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct DesktopCase {
@@ -46,57 +48,108 @@ TEST(DisplayScale, LargestMultipleThatFitsTheDesktop)
     }
 }
 
-SDL_Surface* surface16(int w, int h)
+// Fullscreen fills the whole mode: no room is kept for a window's frame.
+TEST(DisplayScale, FullscreenUsesTheLargestMultipleOfTheWholeDesktop)
 {
-    return SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0, 0, 0, 0);
+    const DesktopCase modes[] = {
+        {0, 0, 1, "size unknown"},
+        {320, 240, 1, "the screen's own size"},
+        {639, 480, 1, "one pixel too narrow for 2"},
+        {640, 480, 2, "exactly twice the screen"},
+        {1024, 768, 3, "XGA"},
+        {1920, 1080, 4, "full HD: the height limits"},
+        {2560, 1440, 6, "QHD"},
+        {3840, 2160, 9, "4K"},
+    };
+    for (const DesktopCase& c : modes)
+        EXPECT_EQ(display_fullscreen_scale(c.w, c.h), c.scale) << c.w << "x" << c.h << ": " << c.what;
 }
 
-Uint16& pixel(SDL_Surface* s, int x, int y)
+// Reads one pixel's bytes as the window stores them, whatever its depth.
+Uint32 raw(const SDL_Surface* s, int x, int y)
 {
-    return reinterpret_cast<Uint16*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
+    const int n = s->format->BytesPerPixel;
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * n;
+    Uint32 v = 0;
+    for (int i = 0; i < n; ++i)
+        v |= static_cast<Uint32>(p[i]) << (8 * i);
+    return v;
 }
 
 // Neighbouring pixels and rows all differ, so a pixel taken from the wrong place shows.
 Uint16 pattern(int x, int y) { return static_cast<Uint16>((y * 331 + x * 7 + 1) & 0xFFFF); }
 
+// The window formats a desktop may give; SDL's own conversion of the screen is the reference.
+struct WindowFormat {
+    int bpp;
+    Uint32 r, g, b;
+    const char* what;
+};
+
+const WindowFormat WINDOW_FORMATS[] = {
+    {32, 0xFF0000, 0xFF00, 0xFF, "32-bit XRGB, a 24-bit X desktop"},
+    {32, 0xFF, 0xFF00, 0xFF0000, "32-bit XBGR"},
+    {24, 0xFF0000, 0xFF00, 0xFF, "24-bit packed"},
+    {16, 0xF800, 0x7E0, 0x1F, "16-bit 5-6-5, the screen's own layout"},
+    {15, 0x7C00, 0x3E0, 0x1F, "15-bit 5-5-5"},
+};
+
 struct BlowUpCase {
     int w, h, k;
+    int left, top;  // where the enlarged screen starts, as fullscreen centres it
 };
 
 // Odd widths give rows with padding at their end, so a copy that ignores the pitch shows.
 const BlowUpCase BLOW_UPS[] = {
-    {SCREEN_W, SCREEN_H, 1},
-    {SCREEN_W, SCREEN_H, 2},
-    {SCREEN_W, SCREEN_H, 3},
-    {7, 5, 2},
-    {7, 5, 3},
-    {13, 3, 4},
+    {SCREEN_W, SCREEN_H, 1, 0, 0},
+    {SCREEN_W, SCREEN_H, 2, 0, 0},
+    {SCREEN_W, SCREEN_H, 3, 5, 7},
+    {7, 5, 2, 0, 0},
+    {7, 5, 3, 3, 1},
+    {13, 3, 4, 2, 9},
 };
 
-TEST(DisplayScale, EachScreenPixelBecomesABlock)
+TEST(DisplayScale, EachScreenPixelBecomesABlockInTheWindowsOwnFormat)
 {
-    for (const BlowUpCase& c : BLOW_UPS) {
-        SDL_Surface* screen = surface16(c.w, c.h);
-        SDL_Surface* window = surface16(c.w * c.k, c.h * c.k);
-        ASSERT_NE(screen, nullptr);
-        ASSERT_NE(window, nullptr);
-        for (int y = 0; y < c.h; ++y)
-            for (int x = 0; x < c.w; ++x)
-                pixel(screen, x, y) = pattern(x, y);
-        SDL_FillRect(window, nullptr, 0xFFFF);
+    static Uint32 colours[COLOUR_COUNT];
+    for (const WindowFormat& f : WINDOW_FORMATS) {
+        for (const BlowUpCase& c : BLOW_UPS) {
+            const std::string name = std::string(f.what) + ", " + std::to_string(c.w) + "x" +
+                                     std::to_string(c.h) + " k=" + std::to_string(c.k) + " at (" +
+                                     std::to_string(c.left) + ", " + std::to_string(c.top) + ")";
+            SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, c.w, c.h, 16, 0, 0, 0, 0);
+            const int ww = c.w * c.k + 2 * c.left + 1, wh = c.h * c.k + 2 * c.top + 1;
+            SDL_Surface* window = SDL_CreateRGBSurface(SDL_SWSURFACE, ww, wh, f.bpp, f.r, f.g, f.b, 0);
+            ASSERT_NE(screen, nullptr);
+            ASSERT_NE(window, nullptr);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    reinterpret_cast<Uint16*>(static_cast<Uint8*>(screen->pixels) + y * screen->pitch)[x] =
+                        pattern(x, y);
+            SDL_Surface* expected = SDL_ConvertSurface(screen, window->format, SDL_SWSURFACE);
+            ASSERT_NE(expected, nullptr);
+            const Uint32 untouched = SDL_MapRGB(window->format, 0x12, 0x34, 0x56);
+            SDL_FillRect(window, nullptr, untouched);
 
-        display_blow_up(screen, window, c.k);
+            ASSERT_TRUE(display_colour_table(screen->format, window->format, colours)) << name;
+            display_blow_up(screen, window, colours, c.k, c.left, c.top);
 
-        int wrong = 0;
-        for (int y = 0; y < window->h; ++y)
-            for (int x = 0; x < window->w; ++x)
-                if (pixel(window, x, y) != pattern(x / c.k, y / c.k) && wrong++ < 3)
-                    ADD_FAILURE() << c.w << "x" << c.h << " k=" << c.k << ": window pixel (" << x
-                                  << ", " << y << ") is " << pixel(window, x, y)
-                                  << ", not screen pixel (" << x / c.k << ", " << y / c.k << ")";
-        EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " k=" << c.k << ": wrong window pixels";
-        SDL_FreeSurface(window);
-        SDL_FreeSurface(screen);
+            int wrong = 0;
+            for (int y = 0; y < wh; ++y)
+                for (int x = 0; x < ww; ++x) {
+                    const int sx = x - c.left, sy = y - c.top;
+                    const bool inside = sx >= 0 && sy >= 0 && sx < c.w * c.k && sy < c.h * c.k;
+                    const Uint32 want = inside ? raw(expected, sx / c.k, sy / c.k) : untouched;
+                    if (raw(window, x, y) != want && wrong++ < 3)
+                        ADD_FAILURE() << name << ": window pixel (" << x << ", " << y << ") is "
+                                      << std::hex << raw(window, x, y) << ", not " << want
+                                      << (inside ? " (the screen pixel's colour)" : " (left alone)");
+                }
+            EXPECT_EQ(wrong, 0) << name << ": wrong window pixels";
+            SDL_FreeSurface(expected);
+            SDL_FreeSurface(window);
+            SDL_FreeSurface(screen);
+        }
     }
 }
 

@@ -9,6 +9,12 @@
  *   KLAVIX_QUIT_AT_FRAME post SDL_QUIT so that frame k's event drain finds it (k from 1)
  *   KLAVIX_FLIP_LOG      append "<present> <frame> <microseconds>" per present
  *   KLAVIX_KEEP_PACING   when set, the frame-rate manager and delays run for real
+ *   KLAVIX_PAD_COUNT     stands in for SDL's joysticks with this many pads (at most 4), named
+ *                        KLAVIX_PAD_NAME (default an Xbox 360 pad's name), 6 axes, 1 hat and
+ *                        11 buttons each, whose state comes from
+ *   KLAVIX_PAD_SCRIPT    lines "<first frame> <last frame> <pad> <x> <y> <hat> <buttons>": in
+ *                        those frames pad (from 0) has stick x and y, the hat bits and the
+ *                        buttons (a bit mask, button 0 lowest); other frames hold nothing
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -133,4 +139,135 @@ void SDL_Delay(Uint32 ms)
             real = (void (*)(Uint32))dlsym(RTLD_NEXT, "SDL_Delay");
         real(ms);
     }
+}
+
+/* Stand-in pads. The frame's pads are read before its key state, so frame k is read while k - 1
+ * key states have been fetched. */
+enum { MAX_STAND_IN_PADS = 4, MAX_PAD_LINES = 64 };
+struct pad_line {
+    long first, last;
+    int pad, x, y, hat;
+    unsigned long buttons;
+};
+static struct pad_line pad_lines[MAX_PAD_LINES];
+static int pad_line_count = -1;
+static int stand_in_pads[MAX_STAND_IN_PADS];
+
+static int pad_count(void)
+{
+    const char* n = getenv("KLAVIX_PAD_COUNT");
+    if (!n)
+        return -1;
+    int count = atoi(n);
+    return count < 0 ? 0 : count > MAX_STAND_IN_PADS ? MAX_STAND_IN_PADS : count;
+}
+
+static const struct pad_line* pad_now(SDL_Joystick* j)
+{
+    if (pad_line_count < 0) {
+        pad_line_count = 0;
+        const char* path = getenv("KLAVIX_PAD_SCRIPT");
+        FILE* f = path ? fopen(path, "r") : NULL;
+        struct pad_line l;
+        while (f && pad_line_count < MAX_PAD_LINES &&
+               fscanf(f, "%ld %ld %d %d %d %d %lx", &l.first, &l.last, &l.pad, &l.x, &l.y, &l.hat,
+                      &l.buttons) == 7)
+            pad_lines[pad_line_count++] = l;
+        if (f)
+            fclose(f);
+    }
+    const int pad = (int)((int*)j - stand_in_pads);
+    const long frame = frames + 1;
+    for (int i = pad_line_count - 1; i >= 0; --i)
+        if (pad_lines[i].pad == pad && frame >= pad_lines[i].first && frame <= pad_lines[i].last)
+            return &pad_lines[i];
+    return NULL;
+}
+
+#define PASS(ret, name, args, call)                                     \
+    if (pad_count() < 0) {                                              \
+        static ret(*real) args;                                         \
+        if (!real)                                                      \
+            real = (ret(*) args)dlsym(RTLD_NEXT, name);                 \
+        return real call;                                               \
+    }
+
+int SDL_NumJoysticks(void)
+{
+    PASS(int, "SDL_NumJoysticks", (void), ());
+    return pad_count();
+}
+
+const char* SDL_JoystickName(int index)
+{
+    PASS(const char*, "SDL_JoystickName", (int), (index));
+    const char* name = getenv("KLAVIX_PAD_NAME");
+    return index < pad_count() ? (name ? name : "Microsoft X-Box 360 pad") : NULL;
+}
+
+SDL_Joystick* SDL_JoystickOpen(int index)
+{
+    PASS(SDL_Joystick*, "SDL_JoystickOpen", (int), (index));
+    return index >= 0 && index < pad_count() ? (SDL_Joystick*)&stand_in_pads[index] : NULL;
+}
+
+int SDL_JoystickOpened(int index)
+{
+    PASS(int, "SDL_JoystickOpened", (int), (index));
+    return index >= 0 && index < pad_count();
+}
+
+int SDL_JoystickNumAxes(SDL_Joystick* j)
+{
+    PASS(int, "SDL_JoystickNumAxes", (SDL_Joystick*), (j));
+    return 6;
+}
+
+int SDL_JoystickNumHats(SDL_Joystick* j)
+{
+    PASS(int, "SDL_JoystickNumHats", (SDL_Joystick*), (j));
+    return 1;
+}
+
+int SDL_JoystickNumButtons(SDL_Joystick* j)
+{
+    PASS(int, "SDL_JoystickNumButtons", (SDL_Joystick*), (j));
+    return 11;
+}
+
+void SDL_JoystickUpdate(void)
+{
+    if (pad_count() < 0) {
+        static void (*real)(void);
+        if (!real)
+            real = (void (*)(void))dlsym(RTLD_NEXT, "SDL_JoystickUpdate");
+        real();
+    }
+}
+
+int SDL_JoystickEventState(int state)
+{
+    PASS(int, "SDL_JoystickEventState", (int), (state));
+    return state == SDL_QUERY ? SDL_IGNORE : state;
+}
+
+Sint16 SDL_JoystickGetAxis(SDL_Joystick* j, int axis)
+{
+    PASS(Sint16, "SDL_JoystickGetAxis", (SDL_Joystick*, int), (j, axis));
+    const struct pad_line* l = pad_now(j);
+    return (Sint16)(!l ? 0 : axis == 0 ? l->x : axis == 1 ? l->y : 0);
+}
+
+Uint8 SDL_JoystickGetHat(SDL_Joystick* j, int hat)
+{
+    PASS(Uint8, "SDL_JoystickGetHat", (SDL_Joystick*, int), (j, hat));
+    const struct pad_line* l = pad_now(j);
+    return (Uint8)(l && hat == 0 ? l->hat : SDL_HAT_CENTERED);
+}
+
+Uint8 SDL_JoystickGetButton(SDL_Joystick* j, int button)
+{
+    PASS(Uint8, "SDL_JoystickGetButton", (SDL_Joystick*, int), (j, button));
+    const struct pad_line* l = pad_now(j);
+    return (Uint8)(l && button >= 0 && button < 32 && (l->buttons >> button & 1));
 }

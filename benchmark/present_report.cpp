@@ -1,0 +1,110 @@
+// The desktop section of the benchmark: joins the present probe's logs of the game in real
+// windows into one table, a row per desktop size and SDL library, with the 16-bit window the
+// game used to open, the window in the desktop's own format, and a memset of the window's bytes.
+//
+//   klavix_present_report [--goal] <skip> <desktop> <old log> <new log> [<desktop> <old> <new>...]
+//
+// <skip> presents at the start of each log (the splash and the first frames) are left out.
+// With --goal, the rows at scale 8 must show the new present at least 3 times cheaper than the
+// old one and within twice the memset; the exit status is 1 when one of them misses.
+#include "benchmark/report_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    int w = 0, h = 0, bpp = 0;
+    std::string library;
+    std::vector<double> present_us, memset_us;
+};
+
+bool read_run(const char* path, long skip, Run& r)
+{
+    std::ifstream in(path);
+    if (!in) {
+        std::printf("klavix_present_report: no log %s\n", path);
+        return false;
+    }
+    std::vector<long long> start, clear;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream f(line);
+        std::string kind;
+        f >> kind;
+        if (kind == "W") {
+            int pitch = 0;
+            f >> r.w >> r.h >> r.bpp >> pitch >> r.library;
+        } else if (kind == "P") {
+            long n;
+            long long s, m;
+            if (f >> n >> s >> m) {
+                start.push_back(s);
+                clear.push_back(m);
+            }
+        }
+    }
+    for (size_t i = static_cast<size_t>(skip); i + 1 < start.size(); ++i) {
+        r.present_us.push_back(static_cast<double>(start[i + 1] - start[i] - clear[i]) / 1000.0);
+        r.memset_us.push_back(static_cast<double>(clear[i]) / 1000.0);
+    }
+    if (r.present_us.size() < 10) {
+        std::printf("klavix_present_report: %s holds %zu presents after the first %ld\n", path,
+                    r.present_us.size(), skip);
+        return false;
+    }
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int i = 1;
+    const bool goal = i < argc && std::strcmp(argv[i], "--goal") == 0;
+    if (goal)
+        ++i;
+    if (argc - i < 4 || (argc - i - 1) % 3 != 0) {
+        std::printf("usage: klavix_present_report [--goal] <skip> (<desktop> <old log> <new log>)...\n");
+        return 2;
+    }
+    const long skip = std::atol(argv[i++]);
+    Table t{{"desktop", "SDL", "window", "16-bit window (µs)", "own format (µs)", "memset (µs)",
+             "old / new", "new / memset", "goal at scale 8"},
+            {}};
+    bool missed = false;
+    for (; i + 2 < argc; i += 3) {
+        Run old_run, new_run;
+        if (!read_run(argv[i + 1], skip, old_run) || !read_run(argv[i + 2], skip, new_run))
+            return 1;
+        const double old_us = median(old_run.present_us), new_us = median(new_run.present_us);
+        const double memset_us = median(new_run.memset_us);
+        const int k = new_run.w / 320;
+        std::string verdict = "";
+        if (k == 8) {
+            const bool met = old_us >= 3 * new_us && new_us <= 2 * memset_us;
+            verdict = met ? "met" : "MISSED";
+            missed = missed || !met;
+        }
+        t.rows.push_back({argv[i], new_run.library,
+                          std::to_string(new_run.w) + "x" + std::to_string(new_run.h) + "x" +
+                              std::to_string(new_run.bpp) + " (" + std::to_string(k) + "x), was " +
+                              std::to_string(old_run.bpp) + " bits",
+                          fixed(old_us, 0), fixed(new_us, 0), fixed(memset_us, 0), fixed(old_us / new_us, 1),
+                          fixed(new_us / memset_us, 2), verdict});
+    }
+    table_print(t);
+    return goal && missed ? 1 : 0;
+}

@@ -1,0 +1,53 @@
+// The sound output at the game's one format: 22050 Hz, signed 16-bit little-endian, stereo.
+#include "platform/sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace {
+
+bool mixer_open() { return Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) == 0; }
+
+}  // namespace
+
+#if KLAVIX_HANDHELD
+
+void sdl_start() { SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO); }
+
+bool sound_open()
+{
+    if (!mixer_open()) {
+        puts("open audio failed!");
+        exit(1);
+    }
+    return true;
+}
+
+#else
+
+// SDL_Init of both at once fails as a whole when only the audio cannot start.
+void sdl_start()
+{
+    // The game writes every pixel of its window itself, in the window's own format. Where SDL 1.2
+    // is sdl12-compat on SDL 2, SDL 2's default path draws that window once more through an
+    // OpenGL texture, which without a graphics card costs eight times as much CPU as showing it
+    // straight. A player's own choice of these settings stays.
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    SDL_Init(SDL_INIT_VIDEO);
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool sound_open()
+{
+    if (SDL_WasInit(SDL_INIT_AUDIO) && mixer_open())
+        return true;
+    char line[256];
+    snprintf(line, sizeof line, "no sound device (%s) - playing without sound", SDL_GetError());
+    puts(line);
+    return false;
+}
+
+#endif

@@ -1,0 +1,12 @@
+// The sound output: required on the handheld, a bonus on a desktop.
+#pragma once
+
+// Starts SDL's video and audio. The desktop starts them apart, so that a machine without a
+// sound device still gets its window, and asks SDL 2 (behind sdl12-compat) to show the window
+// as it is. Called by start-up before anything else of SDL's.
+void sdl_start();
+
+// Opens the sound output. Returns true when music can play. Without a sound device the handheld
+// prints "open audio failed!" and ends with status 1; a desktop prints one line and plays on
+// silently. Called by start-up after sdl_start.
+bool sound_open();
