@@ -4,11 +4,14 @@
 # window (twice the game's size) back, each time with the frame picture, the side panels, the
 # background window and the lobby or match as they were; the window offers the game's icon;
 # closing the window ends the game with status 0.
-# Usage: fullscreen.sh GAME XPROBE VIEWS ICON.png OUTDIR
+# Usage: fullscreen.sh GAME XPROBE VIEWS ICON.png OUTDIR LSAN_SUPPRESSIONS
 set -euo pipefail
-game=$1 probe=$2 views=$3 icon=$4 out=$5
+game=$1 probe=$2 views=$3 icon=$4 out=$5 supp=$6
 rm -rf "$out"
 mkdir -p "$out/work"
+# SDL 2 (under sdl12-compat) keeps a small record of each change of video mode past its end.
+{ cat "$supp"; echo "leak:libSDL2-2.0.so"; } > "$out/lsan.supp"
+export LSAN_OPTIONS=suppressions=$out/lsan.supp
 cp "$(dirname "$icon")/../data/background.png" "$out/work/"
 
 xvfb=
