@@ -2,7 +2,12 @@
 // into the window's own pixel format, so that showing the window converts nothing.
 #include "platform/display.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -51,6 +56,42 @@ void widen3(const Uint16* src, int w, int k, const Uint32* colours, Uint8* dst)
             *dst++ = static_cast<Uint8>(v >> 16);
         }
     }
+}
+
+// One enlarged row, as wide as a 16,384-pixel window of 4 bytes a pixel; wider ones are made in
+// place. Aligned for the widest stores.
+Uint8 row_buffer[65536] __attribute__((aligned(64)));
+
+// Copies a row of the window that is written once and not read again by this process. Where the
+// processor has streaming stores they bypass the cache, as a large memset's do, so the window's
+// megabytes are not first read in only to be overwritten.
+void copy_row(Uint8* dst, const Uint8* src, size_t n)
+{
+#if defined(__SSE2__)
+    while (n > 0 && (reinterpret_cast<uintptr_t>(dst) & 15) != 0) {
+        *dst++ = *src++;
+        --n;
+    }
+    for (; n >= 64; n -= 64, dst += 64, src += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 32), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + 48), e);
+    }
+#endif
+    memcpy(dst, src, n);
+}
+
+// Streamed stores must be done before SDL hands the window on.
+void rows_done()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -113,24 +154,27 @@ void display_blow_up(SDL_Surface* screen, SDL_Surface* window, const Uint32* col
     for (int y = 0; y < h; ++y) {
         const Uint16* src = reinterpret_cast<const Uint16*>(src_pixels + y * screen->pitch);
         Uint8* first = dst_pixels + y * k * window->pitch;
+        // The row is made where the cache keeps it, then streamed into each of the k rows.
+        Uint8* made = row_bytes <= sizeof row_buffer ? row_buffer : first;
         switch (bytes) {
         case 1:
-            widen<Uint8>(src, w, k, colours, first);
+            widen<Uint8>(src, w, k, colours, made);
             break;
         case 2:
-            widen<Uint16>(src, w, k, colours, first);
+            widen<Uint16>(src, w, k, colours, made);
             break;
         case 3:
-            widen3(src, w, k, colours, first);
+            widen3(src, w, k, colours, made);
             break;
         default:
-            widen<Uint32>(src, w, k, colours, first);
+            widen<Uint32>(src, w, k, colours, made);
             break;
         }
-        // The other k - 1 rows of the block are the same row again.
-        for (int r = 1; r < k; ++r)
-            memcpy(first + r * window->pitch, first, row_bytes);
+        // The other rows of the block are the same row again.
+        for (int r = made == first ? 1 : 0; r < k; ++r)
+            copy_row(first + r * window->pitch, made, row_bytes);
     }
+    rows_done();
     SDL_UnlockSurface(window);
     SDL_UnlockSurface(screen);
 }
