@@ -19,6 +19,8 @@ set(CPACK_PACKAGE_CHECKSUM SHA256)
 if(KLAVIX_HANDHELD)
   # The handheld's menu runs klavix.gpe from its own folder, where the data files lie beside it.
   install(PROGRAMS $<TARGET_FILE:klavix> DESTINATION klavix RENAME klavix.gpe)
+  # The menu's entry for one person: the game against the computer.
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/cmake/klavix-computer.gpe DESTINATION klavix)
   install(FILES ${KLAVIX_DATA_FILES} DESTINATION klavix)
   set(CPACK_GENERATOR TGZ ZIP)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

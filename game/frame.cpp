@@ -54,10 +54,15 @@ bool frame_input(World& w, uint32_t buttons, const Uint8* keys)
     return lobby_input(w.game, buttons, keys);
 }
 
-void frame_end(World& w)
+void frame_rules(World& w)
 {
     if (w.game.match_running)
         match_step(w.game, w.out);
+}
+
+void frame_end(World& w)
+{
+    frame_rules(w);
     background_window(w.out.display, w.background, w.drift, &w.window);
     SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &w.window);
     display_present(w.out.display);

@@ -50,3 +50,7 @@ bool frame_input(World& w, uint32_t buttons, const Uint8* keys);
 // The match step while a match runs, then the compose step and the present.
 // Called by the frame loop at the end of each frame.
 void frame_end(World& w);
+
+// The rules' part of frame_end alone: the match step while a match runs, nothing drawn or
+// shown. Called by frame_end, and by the tournament, which plays without looking.
+void frame_rules(World& w);

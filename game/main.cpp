@@ -1,5 +1,7 @@
 // Main routine: start-up, splash, the frame loop, and the hand-off that ends the game.
+#include "game/computer.h"
 #include "game/frame.h"
+#include "game/options.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/pictures.h"
@@ -24,6 +26,7 @@ SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-
 ButtonDevice buttons;
 Pads pads;
 Mix_Music* music = NULL;
+Computer computer;
 
 const char* const MUSIC_FILE = "klavix.mus";
 const char* const BACKGROUND_FILE = "background.png";
@@ -74,10 +77,15 @@ void drain_events()
 
 }  // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
     // Standard output may be a pipe or a file: every line must be out before an exec or exit.
     std::setvbuf(stdout, NULL, _IOLBF, 0);
+    Options options;
+    const int status = options_read(argc, argv, &options);
+    if (status >= 0)
+        return status;
+    computer_start(&computer, options.computer_seat, options.computer_level, COMPUTER_SEED);
     if (!start_up())
         std::exit(1);
     splash_picture = picture_splash();
@@ -87,6 +95,7 @@ int main(int, char**)
         frame_begin(world);
         uint32_t word;
         buttons_read(&buttons, &word);
+        word |= computer_buttons(&computer, world.game, world.out.playfield);
         drain_events();
         word |= pads_read(&pads);
         const Uint8* keys = SDL_GetKeyState(NULL);

@@ -1,11 +1,14 @@
 // End-to-end harness.
 #include "e2e.h"
 
+#include "gfx/layout.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -59,14 +62,20 @@ void Sandbox::file(const std::string& name, const std::string& bytes)
     std::ofstream(work() / name, std::ios::binary) << bytes;
 }
 
-Result Sandbox::run(const std::map<std::string, std::string>& env, int timeout_s) const
+Result Sandbox::run(const std::map<std::string, std::string>& env, int timeout_s,
+                    const std::vector<std::string>& args) const
 {
-    return run_binary(KLAVIX_E2E_EXE, env, timeout_s);
+    return run_binary(KLAVIX_E2E_EXE, env, timeout_s, args);
 }
 
 Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std::string>& env,
-                           int timeout_s) const
+                           int timeout_s, const std::vector<std::string>& args) const
 {
+    std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
     const fs::path out = root() / "stdout.txt";
     const fs::path log = root() / "launcher.log";
     fs::remove(log);
@@ -92,7 +101,7 @@ Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std:
         FILE* f = std::freopen(out.c_str(), "w", stdout);
         if (!f)
             _exit(121);
-        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        execv(exe.c_str(), argv.data());
         _exit(122);
     }
 
@@ -149,6 +158,23 @@ uint32_t rgb_at(SDL_Surface* s, int x, int y)
     return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
 }
 
+
+int lives_markers(SDL_Surface* s, int player)
+{
+    constexpr uint32_t FILL[2] = {0x00FF00, 0xFFFF00};
+    int n = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int y = player == 0 ? LIVES_BAR[0].y0 + MARKER_PITCH * i : LIVES_BAR[1].y1 - (MARKER_SIZE - 1) - MARKER_PITCH * i;
+        const int x = LIVES_BAR[player].x0;
+        const bool shown = rgb_at(s, x, y) == 0 && near(rgb_at(s, x + 2, y + 2), FILL[player]);
+        const bool blank = near(rgb_at(s, x, y), 0xFFFFFF) && near(rgb_at(s, x + 2, y + 2), 0xFFFFFF);
+        EXPECT_TRUE(shown || blank) << "marker " << i << " is neither shown nor cleared";
+        if (shown && n != i)
+            ADD_FAILURE() << "marker " << i << " shows after a gap";
+        n += shown;
+    }
+    return n;
+}
 
 bool near(uint32_t a, uint32_t b)
 {

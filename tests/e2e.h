@@ -53,10 +53,12 @@ public:
     void remove_launcher();
     void file(const std::string& name, const std::string& bytes);  // in the working directory
 
-    // Runs the handheld executable; env adds or overrides variables (shot lists and so on).
-    Result run(const std::map<std::string, std::string>& env = {}, int timeout_s = 60) const;
+    // Runs the handheld executable; env adds or overrides variables (shot lists and so on),
+    // args are its command-line arguments.
+    Result run(const std::map<std::string, std::string>& env = {}, int timeout_s = 60,
+               const std::vector<std::string>& args = {}) const;
     Result run_binary(const fs::path& exe, const std::map<std::string, std::string>& env,
-                      int timeout_s) const;
+                      int timeout_s, const std::vector<std::string>& args = {}) const;
 
     // A saved screen ("frame", k) or ("flip", n); null if it was not saved.
     SDL_Surface* shot(const char* kind, long n) const;
@@ -70,5 +72,9 @@ uint32_t rgb_at(SDL_Surface* s, int x, int y);
 // Whether two 0xRRGGBB colours are within a few levels in each channel: the screen is 16 bits
 // deep, so a colour comes back close to, not exactly, what was drawn.
 bool near(uint32_t a, uint32_t b);
+
+// How many lives markers of a player (0 pim, 1 draxel) a saved screen shows; a marker neither
+// shown nor cleared, or shown after a gap, is a test failure.
+int lives_markers(SDL_Surface* s, int player);
 
 }  // namespace e2e

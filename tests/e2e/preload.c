@@ -15,6 +15,9 @@
  *   KLAVIX_PAD_SCRIPT    lines "<first frame> <last frame> <pad> <x> <y> <hat> <buttons>": in
  *                        those frames pad (from 0) has stick x and y, the hat bits and the
  *                        buttons (a bit mask, button 0 lowest); other frames hold nothing
+ *   KLAVIX_HOLD_KEYS     comma-separated key@first-last (an SDL key code and frame numbers): the
+ *                        key state shows the key held in those frames and up in every other, as a
+ *                        person at the keyboard would hold it
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -69,13 +72,39 @@ static void save(SDL_Surface* screen, const char* kind, long n)
     SDL_SaveBMP(screen, path);
 }
 
+static void hold_keys(Uint8* keys, const char* list)
+{
+    const char* p = list;
+    while (*p) {
+        char* end;
+        const long key = strtol(p, &end, 10);
+        long first = 0, last = -1;
+        if (*end == '@') {
+            first = strtol(end + 1, &end, 10);
+            last = first;
+            if (*end == '-')
+                last = strtol(end + 1, &end, 10);
+        }
+        if (end == p || key <= 0 || key >= SDLK_LAST)
+            return;
+        keys[key] = frames >= first && frames <= last;
+        if (*end != ',')
+            return;
+        p = end + 1;
+    }
+}
+
 Uint8* SDL_GetKeyState(int* numkeys)
 {
     static Uint8* (*real)(int*);
     if (!real)
         real = (Uint8 * (*)(int*)) dlsym(RTLD_NEXT, "SDL_GetKeyState");
     ++frames;
-    return real(numkeys);
+    Uint8* keys = real(numkeys);
+    const char* hold = getenv("KLAVIX_HOLD_KEYS");
+    if (keys && hold)
+        hold_keys(keys, hold);
+    return keys;
 }
 
 int SDL_Flip(SDL_Surface* screen)

@@ -171,24 +171,6 @@ TEST(LayersOnScreen, BackgroundDriftsInTheWindow)
     }
 }
 
-// Lives markers on a saved screen: count pim's and draxel's that show.
-int markers(SDL_Surface* s, int player)
-{
-    constexpr uint32_t FILL[2] = {0x00FF00, 0xFFFF00};
-    int n = 0;
-    for (int i = 0; i < 7; ++i) {
-        const int y = player == 0 ? LIVES_BAR[0].y0 + MARKER_PITCH * i : LIVES_BAR[1].y1 - (MARKER_SIZE - 1) - MARKER_PITCH * i;
-        const int x = LIVES_BAR[player].x0;
-        const bool shown = rgb_at(s, x, y) == 0 && near(rgb_at(s, x + 2, y + 2), FILL[player]);
-        const bool blank = near(rgb_at(s, x, y), 0xFFFFFF) && near(rgb_at(s, x + 2, y + 2), 0xFFFFFF);
-        EXPECT_TRUE(shown || blank) << "marker " << i << " is neither shown nor cleared";
-        if (shown && n != i)
-            ADD_FAILURE() << "marker " << i << " shows after a gap";
-        n += shown;
-    }
-    return n;
-}
-
 TEST(LayersOnScreen, SidePanelsCountDownTheLivesThroughAMatch)
 {
     Sandbox box;
@@ -212,8 +194,8 @@ TEST(LayersOnScreen, SidePanelsCountDownTheLivesThroughAMatch)
         SCOPED_TRACE(c.when);
         SDL_Surface* s = shots.get("frame", c.frame);
         ASSERT_NE(s, nullptr);
-        EXPECT_EQ(markers(s, 0), c.lives) << "pim's markers";
-        EXPECT_EQ(markers(s, 1), c.lives) << "draxel's markers";
+        EXPECT_EQ(lives_markers(s, 0), c.lives) << "pim's markers";
+        EXPECT_EQ(lives_markers(s, 1), c.lives) << "draxel's markers";
         EXPECT_TRUE(near(rgb_at(s, LIVES_BAR[0].x1, LIVES_BAR[0].y1), 0xFFFFFF)) << "pim's bar, right column";
         EXPECT_TRUE(near(rgb_at(s, LIVES_BAR[1].x1, LIVES_BAR[1].y0), 0xFFFFFF)) << "draxel's bar, right column";
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree into a prefix of one user's own, as `cmake --install --prefix` does, and
-# checks what the menu and a terminal use: a valid desktop entry that names the installed starter
-# by its full path, and the starter running the game with its data from another folder. The
+# checks what the menu and a terminal use: a valid desktop entry whose Exec lines (the game, and
+# its action against the computer) name the installed starter by its full path, and the starter running the game with its data from another folder. The
 # prefix has a space in its path, which the desktop entry must quote.
 # Usage: check_prefix.sh BUILD OUT
 set -euo pipefail

@@ -1,0 +1,144 @@
+// A computer player. Each match frame it brings its grid up to date with the playfield, picks a
+// heading for its point, and presses that heading's button under normal controls.
+#include "game/computer.h"
+
+#include "game/match.h"
+#include "game/think.h"
+
+#include <string.h>
+
+namespace {
+
+// The handheld buttons of each seat, as the input routines test them: the lobby's choice of
+// normal controls, and under normal controls the button that sets each heading.
+struct SeatButtons {
+    uint32_t choose_normal;
+    uint32_t heading[5];  // by heading; [0] unused
+};
+
+const SeatButtons SEAT_BUTTONS[2] = {
+    // pim: stick press; stick up, right, down, left
+    {0x40000, {0, 0x1, 0x40, 0x10, 0x4}},
+    // draxel: START; up, right, down and left face buttons
+    {0x100, {0, 0x8000, 0x2000, 0x4000, 0x1000}},
+};
+
+bool on_field(int32_t x, int32_t y) { return x >= 0 && x < GRID_COLUMNS && y >= 0 && y < GRID_ROWS; }
+
+void rally_begins(Computer* c)
+{
+    c->rally_step = 0;
+    c->separated = 0;
+    c->next_check = 0;
+    for (int h = 0; h < 5; ++h)
+        c->field_counted[h] = -1;
+    c->wanted = 0;
+    c->next_look = 0;
+    c->break_step = 0;
+}
+
+// Reads the whole playfield into the grid: when the computer first sees a match, or when it
+// missed a frame and its grid may lack a trail pixel.
+void rescan(Computer* c, SDL_Surface* playfield)
+{
+    grid_clear(&c->grid);
+    const Uint8* pixels = static_cast<const Uint8*>(playfield->pixels);
+    const int bytes = playfield->format->BytesPerPixel;
+    const int row_bytes = GRID_COLUMNS * bytes;
+    for (int y = 0; y < GRID_ROWS; ++y) {
+        const Uint8* row = pixels + y * playfield->pitch;
+        // Rows are mostly empty: four bytes at a time skip them, read whole (SDL aligns rows
+        // to four bytes) so that a machine without unaligned loads is never asked for one.
+        for (int i = 0; i < row_bytes; i += 4) {
+            uint32_t four;
+            memcpy(&four, row + i, sizeof four);
+            if (four == 0)
+                continue;
+            for (int k = i; k < i + 4 && k < row_bytes; ++k)
+                if (row[k] != 0)
+                    grid_block(&c->grid, k / bytes, y);
+        }
+    }
+    c->probe_x = -1;
+}
+
+bool jumped(const Computer* c, const GameState& g, int p)
+{
+    const int32_t dx = g.x[p] - c->last_x[p];
+    const int32_t dy = g.y[p] - c->last_y[p];
+    return dx * dx + dy * dy > 1;
+}
+
+// The playfield only ever gains pixels during a rally and is wiped whole at a rally start, so
+// the grid follows it by adding the pixels the two points painted in the last match step, and
+// by starting afresh when a pixel known painted reads black again.
+bool sync(Computer* c, const GameState& g, SDL_Surface* playfield)
+{
+    if (!field_lock(playfield)) {
+        // A frame it cannot see leaves its grid behind: it reads the whole field next time.
+        c->synced = 0;
+        return false;
+    }
+    if (!c->synced) {
+        rescan(c, playfield);
+        rally_begins(c);
+        c->synced = 1;
+    } else if (c->probe_x >= 0 && pixel_read(playfield, c->probe_x, c->probe_y) == 0) {
+        grid_clear(&c->grid);
+        c->probe_x = -1;
+        rally_begins(c);
+    } else if (jumped(c, g, PIM) || jumped(c, g, DRAXEL)) {
+        rescan(c, playfield);
+        rally_begins(c);
+    }
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        c->last_x[p] = g.x[p];
+        c->last_y[p] = g.y[p];
+        if (on_field(g.x[p], g.y[p]) && pixel_read(playfield, g.x[p], g.y[p]) != 0) {
+            grid_block(&c->grid, g.x[p], g.y[p]);
+            c->probe_x = g.x[p];
+            c->probe_y = g.y[p];
+        }
+    }
+    field_unlock(playfield);
+    return true;
+}
+
+}  // namespace
+
+void computer_start(Computer* c, int seat, int level, uint32_t seed)
+{
+    memset(c, 0, sizeof *c);
+    c->seat = seat == PIM || seat == DRAXEL ? seat : NO_SEAT;
+    c->level = level == LEVEL_BEGINNER ? LEVEL_BEGINNER : LEVEL_STRONG;
+    // Neighbouring seeds start the generator far apart; xorshift would keep 0 at 0 for ever.
+    c->random = seed * 0x9E3779B9u + 0x7F4A7C15u;
+    if (c->random == 0)
+        c->random = 0x9E3779B9u;
+    for (int i = 0; i < 4; ++i)
+        think_random(c, 0);
+    c->probe_x = -1;
+}
+
+uint32_t computer_buttons(Computer* c, const GameState& g, SDL_Surface* playfield)
+{
+    if (c->seat == NO_SEAT)
+        return 0;
+    const SeatButtons& buttons = SEAT_BUTTONS[c->seat];
+    if (!g.match_running) {
+        // The choice is held in every lobby frame: a later frame may not take it back, and
+        // normal controls win over rotate ones held in the same frame.
+        c->synced = 0;
+        return buttons.choose_normal;
+    }
+    // Steering assumes normal controls, the only scheme the computer chooses.
+    if (!playfield || g.scheme[c->seat] != SCHEME_NORMAL)
+        return 0;
+    if (!sync(c, g, playfield))
+        return 0;
+    ++c->rally_step;
+    const int32_t heading = c->level == LEVEL_BEGINNER ? think_beginner(c, g) : think_strong(c, g);
+    if (heading == g.heading[c->seat] || heading < UP || heading > LEFT)
+        return 0;
+    return buttons.heading[heading];
+}

@@ -1,0 +1,15 @@
+// The command line: whether the computer plays, for which seat and how strongly.
+#pragma once
+
+#include <stdint.h>
+
+struct Options {
+    int32_t computer_seat;   // PIM, DRAXEL, or NO_SEAT for two people
+    int32_t computer_level;  // ComputerLevel
+};
+
+// Reads the arguments into *o. Returns -1 when the game should start; otherwise the exit status
+// the program should end with at once, after the usage (0, for --help) or a line naming the
+// argument it does not know and the usage (2) have been printed. Called by the main routine
+// before anything is opened.
+int options_read(int argc, char** argv, Options* o);

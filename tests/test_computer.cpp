@@ -1,0 +1,315 @@
+// The computer player through the game's own frame steps on the headless display: the buttons
+// it holds, that it only reads, its matches against an idle person and another computer, and
+// the searches of its grid on small fields of known territory.
+#include "game/computer.h"
+#include "game/frame.h"
+#include "game/grid.h"
+#include "game/input.h"
+#include "gfx/font.h"
+#include "platform/display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The handheld buttons of each seat's controls: the lobby's normal choice, and the four
+// steering buttons of a match.
+constexpr uint32_t CHOOSE_NORMAL[2] = {0x40000, 0x100};
+constexpr uint32_t STEERING[2] = {0x1 | 0x4 | 0x10 | 0x40, 0x1000 | 0x2000 | 0x4000 | 0x8000};
+
+const char* seat_name(int seat) { return seat == PIM ? "pim" : "draxel"; }
+const char* level_name(int level) { return level == LEVEL_BEGINNER ? "beginner" : "strong"; }
+
+constexpr long MATCH_LIMIT = 200000;  // frames; far more than any match here takes
+
+class ComputerPlays : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        glyphs_init();
+        ASSERT_TRUE(display_open(&display));
+        world = std::make_unique<World>();
+        world->out.display = &display;
+        world->out.playfield = playfield_create();
+        ASSERT_NE(world->out.playfield, nullptr);
+        world_start(*world);
+    }
+
+    void TearDown() override
+    {
+        if (world && world->out.playfield)
+            SDL_FreeSurface(world->out.playfield);
+        if (display.screen)
+            SDL_FreeSurface(display.screen);
+        SDL_Quit();
+    }
+
+    // One frame in the loop's order; `other` is what the other seat holds.
+    uint32_t frame(Computer* c, uint32_t other)
+    {
+        frame_begin(*world);
+        const uint32_t word = computer_buttons(c, world->game, world->out.playfield);
+        frame_input(*world, word | other, keys);
+        frame_end(*world);
+        return word;
+    }
+
+    // Plays from the lobby to the end of a match against a person who chooses normal controls
+    // and then steers nothing. Returns false if the match never ended.
+    bool against_idle(Computer* c)
+    {
+        bool started = false;
+        const int person = c->seat ^ 1;
+        for (long f = 0; f < MATCH_LIMIT; ++f) {
+            frame(c, world->game.match_running ? 0 : CHOOSE_NORMAL[person]);
+            started = started || world->game.match_running;
+            if (started && !world->game.match_running)
+                return true;
+        }
+        return false;
+    }
+
+    Display display;
+    std::unique_ptr<World> world;
+    Uint8 keys[SDLK_LAST] = {};
+};
+
+TEST_F(ComputerPlays, WinsSevenToNilAgainstAnIdlePersonFromEitherSeatAtEitherLevel)
+{
+    // The idle point runs straight on, so the computer must leave the line both start on, or
+    // meet it head-on in the 40th step, and then keep clear of every trail until the idle
+    // point has crashed seven times.
+    auto c = std::make_unique<Computer>();
+    for (int seat : {PIM, DRAXEL}) {
+        for (int level : {LEVEL_BEGINNER, LEVEL_STRONG}) {
+            SCOPED_TRACE(std::string(seat_name(seat)) + ", " + level_name(level));
+            world_start(*world);
+            computer_start(c.get(), seat, level, COMPUTER_SEED);
+            ASSERT_TRUE(against_idle(c.get())) << "the match never ended";
+            EXPECT_EQ(world->game.lives[seat], 7) << "the computer lost a life";
+            EXPECT_EQ(world->game.lost[seat], 0);
+            EXPECT_EQ(world->game.lives[seat ^ 1], 0);
+            EXPECT_EQ(world->game.lost[seat ^ 1], 1);
+        }
+    }
+}
+
+TEST_F(ComputerPlays, HoldsOnlyItsOwnSeatsButtonsAndEveryPressSteers)
+{
+    auto c = std::make_unique<Computer>();
+    for (int seat : {PIM, DRAXEL}) {
+        SCOPED_TRACE(seat_name(seat));
+        world_start(*world);
+        computer_start(c.get(), seat, LEVEL_STRONG, COMPUTER_SEED);
+        bool started = false;
+        long presses = 0;
+        for (long f = 0; f < MATCH_LIMIT; ++f) {
+            const bool lobby = !world->game.match_running;
+            frame_begin(*world);
+            const int32_t heading = world->game.heading[seat];
+            const uint32_t word = computer_buttons(c.get(), world->game, world->out.playfield);
+            if (lobby && !world->game.match_running) {
+                ASSERT_EQ(word, CHOOSE_NORMAL[seat]) << "frame " << f << ": a lobby frame";
+            } else {
+                ASSERT_EQ(word & ~STEERING[seat], 0u) << "frame " << f << ": a button not of its steering";
+                // One steering button at a time, and only to change the heading.
+                ASSERT_LE(__builtin_popcount(word), 1) << "frame " << f;
+            }
+            frame_input(*world, word | (world->game.match_running ? 0 : CHOOSE_NORMAL[seat ^ 1]), keys);
+            if (world->game.match_running && word) {
+                EXPECT_NE(world->game.heading[seat], heading) << "frame " << f << ": a press that steered nothing";
+                ++presses;
+            }
+            if (lobby) {
+                EXPECT_NE(world->game.scheme[seat], SCHEME_ROTATE);
+            }
+            frame_end(*world);
+            started = started || world->game.match_running;
+            if (started && !world->game.match_running)
+                break;
+        }
+        EXPECT_TRUE(started);
+        EXPECT_GT(presses, 0) << "the computer never steered";
+    }
+}
+
+TEST_F(ComputerPlays, NeverChangesTheStateOrThePlayfieldItReads)
+{
+    auto a = std::make_unique<Computer>();
+    auto b = std::make_unique<Computer>();
+    SDL_Surface* field = world->out.playfield;
+    const size_t bytes = static_cast<size_t>(field->pitch) * field->h;
+    std::vector<Uint8> pixels(bytes);
+    for (int strong_seat : {PIM, DRAXEL}) {
+        SCOPED_TRACE(std::string("strong plays ") + seat_name(strong_seat));
+        world_start(*world);
+        computer_start(a.get(), strong_seat, LEVEL_STRONG, 7);
+        computer_start(b.get(), strong_seat ^ 1, LEVEL_BEGINNER, 8);
+        bool started = false;
+        for (long f = 0; f < MATCH_LIMIT; ++f) {
+            frame_begin(*world);
+            uint32_t word = 0;
+            for (Computer* c : {a.get(), b.get()}) {
+                const GameState before = world->game;
+                std::memcpy(pixels.data(), field->pixels, bytes);
+                word |= computer_buttons(c, world->game, field);
+                ASSERT_EQ(std::memcmp(&before, &world->game, sizeof before), 0) << "frame " << f << ": the state changed";
+                ASSERT_EQ(std::memcmp(pixels.data(), field->pixels, bytes), 0) << "frame " << f << ": the playfield changed";
+            }
+            frame_input(*world, word, keys);
+            frame_end(*world);
+            started = started || world->game.match_running;
+            if (started && !world->game.match_running)
+                break;
+        }
+        EXPECT_TRUE(started && !world->game.match_running) << "the match never ended";
+    }
+}
+
+TEST_F(ComputerPlays, KeepsItsGridEqualToThePlayfieldThroughRallies)
+{
+    // Its grid follows the playfield by the two pixels painted each frame and by the wipes;
+    // a pixel it missed is a trail it would steer into.
+    auto a = std::make_unique<Computer>();
+    auto b = std::make_unique<Computer>();
+    world_start(*world);
+    computer_start(a.get(), PIM, LEVEL_STRONG, 3);
+    computer_start(b.get(), DRAXEL, LEVEL_BEGINNER, 4);
+    bool started = false;
+    int compared = 0;
+    for (long f = 0; f < MATCH_LIMIT; ++f) {
+        frame_begin(*world);
+        const uint32_t word = computer_buttons(a.get(), world->game, world->out.playfield) |
+                              computer_buttons(b.get(), world->game, world->out.playfield);
+        if (world->game.match_running && f % 7 == 0) {
+            ++compared;
+            for (int y = 0; y < GRID_ROWS; ++y)
+                for (int x = 0; x < GRID_COLUMNS; ++x) {
+                    const bool painted = pixel_read(world->out.playfield, x, y) != 0;
+                    ASSERT_EQ(a->grid.cell[grid_index(x, y)] == CELL_BLOCKED, painted)
+                        << "frame " << f << " at (" << x << ", " << y << ")";
+                    ASSERT_EQ(a->grid.coarse[coarse_index(x, y)] == CELL_BLOCKED || !painted, true);
+                }
+        }
+        frame_input(*world, word, keys);
+        frame_end(*world);
+        started = started || world->game.match_running;
+        if (started && !world->game.match_running)
+            break;
+    }
+    EXPECT_GT(compared, 50);
+}
+
+TEST_F(ComputerPlays, TheSameSeedPlaysTheSameMatchAndAnotherSeedAnother)
+{
+    // The strong level against a beginner, for the first 1500 frames: both draw on their
+    // generators there, where against an idle person the strong one's choices are clear-cut.
+    auto strong = std::make_unique<Computer>();
+    auto beginner = std::make_unique<Computer>();
+    std::vector<uint32_t> runs[3];
+    const uint32_t seed[3] = {11, 11, 12};
+    for (int i = 0; i < 3; ++i) {
+        world_start(*world);
+        computer_start(strong.get(), DRAXEL, LEVEL_STRONG, seed[i]);
+        computer_start(beginner.get(), PIM, LEVEL_BEGINNER, 5);
+        for (int f = 0; f < 1500; ++f) {
+            frame_begin(*world);
+            const uint32_t word = computer_buttons(strong.get(), world->game, world->out.playfield) |
+                                  computer_buttons(beginner.get(), world->game, world->out.playfield);
+            runs[i].push_back(word);
+            frame_input(*world, word, keys);
+            frame_end(*world);
+        }
+    }
+    EXPECT_EQ(runs[0], runs[1]) << "one seed, two different matches";
+    EXPECT_NE(runs[0], runs[2]) << "the strong level's seed changes nothing";
+}
+
+TEST_F(ComputerPlays, WithoutASeatOrAPlayfieldItHoldsNothing)
+{
+    auto c = std::make_unique<Computer>();
+    computer_start(c.get(), NO_SEAT, LEVEL_STRONG, 1);
+    GameState g = world->game;
+    EXPECT_EQ(computer_buttons(c.get(), g, world->out.playfield), 0u) << "lobby";
+    g.match_running = 1;
+    g.scheme[PIM] = g.scheme[DRAXEL] = SCHEME_NORMAL;
+    EXPECT_EQ(computer_buttons(c.get(), g, world->out.playfield), 0u) << "match";
+    computer_start(c.get(), PIM, LEVEL_STRONG, 1);
+    EXPECT_EQ(computer_buttons(c.get(), g, nullptr), 0u) << "match without a playfield";
+}
+
+// --- The grid's searches on fields of known territory ---
+
+class GridSearch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid = std::make_unique<Grid>();
+        grid_clear(grid.get());
+    }
+    void wall_at_column(int x)
+    {
+        for (int y = 0; y < GRID_ROWS; ++y)
+            grid_block(grid.get(), x, y);
+    }
+    std::unique_ptr<Grid> grid;
+};
+
+TEST_F(GridSearch, TerritorySplitsAnOpenFieldAtTheMiddleColumnWhichIsNobodys)
+{
+    // Points at columns 10 and 20 of one row: on an open field a cell is nearer to the first
+    // exactly when its column is below 15; column 15 is as near to both.
+    const Territory t = grid_territory(fine_plane(grid.get()), grid_index(10, 50), grid_index(20, 50), GRID_CELLS);
+    EXPECT_EQ(t.mine, 15 * GRID_ROWS);
+    EXPECT_EQ(t.theirs, (GRID_COLUMNS - 16) * GRID_ROWS);
+    EXPECT_TRUE(t.exhausted);
+    // Farther from the second point, the middle column moves: columns 10 and 21 leave no tie.
+    const Territory odd = grid_territory(fine_plane(grid.get()), grid_index(10, 50), grid_index(21, 50), GRID_CELLS);
+    EXPECT_EQ(odd.mine + odd.theirs, GRID_COLUMNS * GRID_ROWS);
+    EXPECT_EQ(odd.mine, 16 * GRID_ROWS);
+}
+
+TEST_F(GridSearch, TerritoryBehindAWallIsAllOwnAndARadiusBoundsTheCount)
+{
+    wall_at_column(12);
+    const Territory t = grid_territory(fine_plane(grid.get()), grid_index(3, 7), grid_index(200, 100), GRID_CELLS);
+    EXPECT_EQ(t.mine, 12 * GRID_ROWS);
+    EXPECT_EQ(t.theirs, (GRID_COLUMNS - 13) * GRID_ROWS);
+    // Within a radius, only the cells that near are counted, and the search is not exhausted.
+    const Territory near = grid_territory(fine_plane(grid.get()), grid_index(0, 0), grid_index(200, 100), 3);
+    EXPECT_EQ(near.mine, 1 + 2 + 3);
+    EXPECT_FALSE(near.exhausted);
+}
+
+TEST_F(GridSearch, FloodCountsARegionStopsAtItsCapAndAtItsTargetsAndLeavesTheGridAsItWas)
+{
+    wall_at_column(12);
+    std::vector<uint8_t> before(grid->cell, grid->cell + GRID_CELLS);
+    unsigned reached = 0;
+    EXPECT_EQ(grid_flood(fine_plane(grid.get()), grid_index(0, 0), GRID_CELLS, nullptr, 0, 0, &reached),
+              12 * GRID_ROWS);
+    EXPECT_EQ(grid_flood(fine_plane(grid.get()), grid_index(0, 0), 100, nullptr, 0, 0, &reached), 100);
+    // A target beyond the wall is never reached; one inside is, and the flood stops there.
+    const int targets[2] = {grid_index(2, 2), grid_index(13, 0)};
+    const int counted = grid_flood(fine_plane(grid.get()), grid_index(0, 0), GRID_CELLS, targets, 2, 1, &reached);
+    EXPECT_EQ(reached, 1u);
+    EXPECT_LT(counted, 12) << "the flood went on past its target";
+    EXPECT_EQ(grid_flood(fine_plane(grid.get()), grid_index(0, 0), GRID_CELLS, targets, 2, 2, &reached),
+              12 * GRID_ROWS) << "a flood that must reach both targets counts its whole region";
+    EXPECT_EQ(reached, 1u);
+    // A start on a blocked cell, like a head on its own trail, counts the region beside it.
+    EXPECT_EQ(grid_flood(fine_plane(grid.get()), grid_index(12, 5), GRID_CELLS, nullptr, 0, 0, &reached),
+              GRID_COLUMNS * GRID_ROWS - GRID_ROWS + 1);
+    EXPECT_EQ(std::memcmp(before.data(), grid->cell, GRID_CELLS), 0) << "a search left marks behind";
+}
+
+}  // namespace
