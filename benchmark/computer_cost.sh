@@ -24,10 +24,9 @@ measure() {
   (cd "$dir" && valgrind --tool=callgrind "${collect[@]}" --callgrind-out-file="$dir/cg.out" \
       --log-file="$dir/valgrind.txt" "$build/klavix_computer_cost" "$1" "$2" "$frames" > "$dir/labels.txt")
   # Dump k + 1 is written as frame k begins, so it holds frame k's instructions.
-  for ((k = 1; k <= frames; k++)); do
-    printf '%s %s\n' "$(sed -n "${k}p" "$dir/labels.txt" | cut -d' ' -f2)" \
-      "$(sed -n 's/^summary: //p' "$dir/cg.out.$((k + 1))")"
-  done | awk '$1 == "match" || $1 == "rally" { print $2 }' | sort -n |
+  (cd "$dir" && grep -H '^summary:' cg.out.*) | sed 's/^cg\.out\.\([0-9]*\):summary: /\1 /' |
+    awk 'NR == FNR { state[$1 + 1] = $2; next } state[$1] == "match" || state[$1] == "rally" { print $2 }' \
+      "$dir/labels.txt" - | sort -n |
     awk '{ v[NR] = $1 } END { if (NR == 0) { print "- - - 0"; exit }
            printf "%d %d %d %d\n", v[int((NR + 1) / 2)], v[int(NR * 0.99 + 0.5)], v[NR], NR }'
 }
