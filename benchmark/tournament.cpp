@@ -4,7 +4,7 @@
 //   klavix_tournament [--matches N] [--goals] [PAIRING...]
 // A pairing is two sides joined by '-', each strong, beginner, random or straight; without any,
 // every pairing of the computer is played. The first side plays pim in even matches and draxel
-// in odd ones, each match with a seed of its own. With --goals, the status is 1 unless strong
+// in odd ones, each match with a variant of its own. With --goals, the status is 1 unless strong
 // wins at least 95 % against each baseline and at least 90 % against the beginner.
 #include "benchmark/baselines.h"
 #include "game/computer.h"
@@ -65,12 +65,12 @@ struct Contender {
     std::unique_ptr<Computer> computer{new Computer};
     BaselineBot bot{};
 
-    void seat(int seat, uint32_t seed)
+    void seat(int seat, uint32_t variant)
     {
         if (side->computer)
-            computer_start(computer.get(), seat, side->level, seed);
+            computer_start(computer.get(), seat, side->level, variant);
         else
-            bot = BaselineBot{side->baseline, seat, seed};
+            bot = BaselineBot{side->baseline, seat, variant};
     }
 
     uint32_t buttons(const World& w)

@@ -106,13 +106,13 @@ bool sync(Computer* c, const GameState& g, SDL_Surface* playfield)
 
 }  // namespace
 
-void computer_start(Computer* c, int seat, int level, uint32_t seed)
+void computer_start(Computer* c, int seat, int level, uint32_t variant)
 {
     memset(c, 0, sizeof *c);
     c->seat = seat == PIM || seat == DRAXEL ? seat : NO_SEAT;
     c->level = level == LEVEL_BEGINNER ? LEVEL_BEGINNER : LEVEL_STRONG;
-    // Neighbouring seeds start the generator far apart; xorshift would keep 0 at 0 for ever.
-    c->random = seed * 0x9E3779B9u + 0x7F4A7C15u;
+    // Neighbouring variants start the generator far apart; xorshift would keep 0 at 0 for ever.
+    c->random = variant * 0x9E3779B9u + 0x7F4A7C15u;
     if (c->random == 0)
         c->random = 0x9E3779B9u;
     for (int i = 0; i < 4; ++i)

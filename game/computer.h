@@ -13,13 +13,13 @@ enum ComputerLevel { LEVEL_BEGINNER = 0, LEVEL_STRONG = 1 };
 // The seat of a computer that does not play.
 enum { NO_SEAT = -1 };
 
-// The game's seed for the computer's generator: the same presses give the same match.
+// The variant the game gives the computer's generator: the same presses give the same match.
 const uint32_t COMPUTER_SEED = 20261216u;
 
 struct Computer {
     int32_t seat;   // PIM, DRAXEL or NO_SEAT
     int32_t level;  // ComputerLevel
-    uint32_t random;  // its own generator, so a seed gives the same match every time
+    uint32_t random;  // its own generator, so a variant gives the same match every time
 
     Grid grid;             // the playfield's trails as the computer last saw them
     int32_t synced;        // the grid holds this rally's trails
@@ -42,7 +42,7 @@ struct Computer {
 
 // Seats the computer; NO_SEAT leaves it idle, pressing nothing. Called once by start-up (and by
 // the tournament and the tests before each match they play).
-void computer_start(Computer* c, int seat, int level, uint32_t seed);
+void computer_start(Computer* c, int seat, int level, uint32_t variant);
 
 // The buttons the computer holds in this frame, to be ORed into the frame's button word before
 // the input step: in the lobby its choice of normal controls, in a match its steering. Reads

@@ -216,10 +216,10 @@ TEST_F(ComputerPlays, TheSameSeedPlaysTheSameMatchAndAnotherSeedAnother)
     auto strong = std::make_unique<Computer>();
     auto beginner = std::make_unique<Computer>();
     std::vector<uint32_t> runs[3];
-    const uint32_t seed[3] = {11, 11, 12};
+    const uint32_t variant[3] = {11, 11, 12};
     for (int i = 0; i < 3; ++i) {
         world_start(*world);
-        computer_start(strong.get(), DRAXEL, LEVEL_STRONG, seed[i]);
+        computer_start(strong.get(), DRAXEL, LEVEL_STRONG, variant[i]);
         computer_start(beginner.get(), PIM, LEVEL_BEGINNER, 5);
         for (int f = 0; f < 1500; ++f) {
             frame_begin(*world);
@@ -230,8 +230,8 @@ TEST_F(ComputerPlays, TheSameSeedPlaysTheSameMatchAndAnotherSeedAnother)
             frame_end(*world);
         }
     }
-    EXPECT_EQ(runs[0], runs[1]) << "one seed, two different matches";
-    EXPECT_NE(runs[0], runs[2]) << "the strong level's seed changes nothing";
+    EXPECT_EQ(runs[0], runs[1]) << "one variant, two different matches";
+    EXPECT_NE(runs[0], runs[2]) << "the strong level's variant changes nothing";
 }
 
 TEST_F(ComputerPlays, WithoutASeatOrAPlayfieldItHoldsNothing)
