@@ -68,6 +68,19 @@ else
   echo "valgrind is not installed: no instruction counts"
 fi
 
+# ARM instructions per frame: the game of an ARM measuring build under user-mode QEMU, counted by
+# the plugin; a second run in the full session, to see that the counts repeat.
+if [ -n "${KLAVIX_ARM_MEASURE:-}" ]; then
+  arm_runs=(arm)
+  [ "$mode" = full ] && arm_runs+=(arm-again)
+  for r in "${arm_runs[@]}"; do
+    "$(dirname "$0")/arm_insns.sh" "$KLAVIX_ARM_MEASURE" "$build/libklavix_qemu_insns.so" \
+      "$out/session.buttons" "$out/$r"
+  done
+  report+=(--arm-insns "$out/arm/insns.txt" --arm-probe "$out/arm/probe.log")
+  [ "$mode" = full ] && report+=(--arm-repeat "$out/arm-again/insns.txt")
+fi
+
 # Real time, with the frame-rate manager at work.
 play LD_PRELOAD="$build/libklavix_probe.so" KLAVIX_PROBE_LOG="$out/paced.log" KLAVIX_KEEP_PACING=1 "$game"
 report+=(--pacing "$out/paced.log")

@@ -8,6 +8,8 @@
 //                 [--callgrind <dump folder> --callgrind-probe <probe log of that run>
 //                  --game <executable> --probe-lib <probe library>]
 //                 [--callgrind-repeat <dump folder of a second run>]
+//                 [--arm-insns <the QEMU plugin's counts> --arm-probe <probe log of that run>]
+//                 [--arm-repeat <the plugin's counts of a second run>]
 //                 [--title <text>] [--fuzz <text> --fuzz-verdict <met or MISSED>]
 //                 [--partial yes] [--check-allocations]
 //
@@ -49,11 +51,18 @@ int main(int argc, char** argv)
             }
         ok = callgrind_rows(labels, a, t);
     }
+    if (ok && a.count("arm-insns")) {
+        if (!a.count("arm-probe")) {
+            std::puts("klavix_report: --arm-insns needs --arm-probe");
+            return 2;
+        }
+        ok = arm_rows(labels, a, t);
+    }
     bool steady_clean = true;
     if (ok && a.count("allocs"))
         ok = allocation_rows(labels, a["allocs"], t, &steady_clean);
     if (ok && a.count("pacing"))
-        ok = pacing_rows(labels, a["pacing"], t);
+        ok = pacing_rows(labels, a["pacing"], a.count("pacing-alone") ? a["pacing-alone"] : "", t);
     if (ok && a.count("pacing-alone"))
         ok = pacing_alone_rows(a["pacing-alone"], t);
     if (ok && a.count("fuzz"))

@@ -59,19 +59,21 @@ bool callgrind_frames(const Labels& labels, const Args& a, const std::string& fo
 struct CallGoal {
     const char* fn;
     long long most[STATES];  // -1: no limit given
+    long long first_frames;  // the limit in frames 1 and 2, which finish the start-up; -1: as most
     const char* goal;
 };
 constexpr CallGoal CALL_GOALS[] = {
-    {"SDL_UpperBlit", {3, 2, 2, 2}, "2 (3 in frames 1-2)"},
-    {"SDL_Flip", {1, 1, 1, 3}, "1, rally start 3"},
-    {"pixelColor", {0, 0, 2, 2}, "match: at most 2"},
-    {"boxColor", {-1, -1, 0, -1}, "match: 0"},
-    {"rectangleColor", {0, 0, 0, 28}, "2 per life shown"},
-    {"aapolygonColor", {-1, -1, 0, -1}, "match: 0"},
-    {"SDL_PollEvent", {1, 1, 1, 1}, "1"},
-    {"SDL_GetKeyState", {1, 1, 1, 1}, "1"},
-    {"read", {1, 1, 1, 1}, "1"},
+    {"SDL_UpperBlit", {2, 2, 2, 2}, 3, "2 (3 in frames 1-2)"},
+    {"SDL_Flip", {1, 1, 1, 3}, -1, "1, rally start 3"},
+    {"pixelColor", {0, 0, 2, 2}, -1, "match: at most 2"},
+    {"boxColor", {-1, -1, 0, -1}, -1, "match: 0"},
+    {"rectangleColor", {0, 0, 0, 28}, -1, "2 per life shown"},
+    {"aapolygonColor", {-1, -1, 0, -1}, -1, "match: 0"},
+    {"SDL_PollEvent", {1, 1, 1, 1}, -1, "1"},
+    {"SDL_GetKeyState", {1, 1, 1, 1}, -1, "1"},
+    {"read", {1, 1, 1, 1}, -1, "1"},
 };
+constexpr size_t FIRST_FRAMES = 2;
 
 }  // namespace
 
@@ -82,6 +84,7 @@ bool callgrind_rows(const Labels& labels, const Args& a, Table& t)
         return false;
     PerState ir, own, parts[3];
     std::map<std::string, long long> low[STATES], high[STATES];
+    std::map<std::string, bool> over;  // a frame called the function more often than allowed
     for (size_t i = 0; i < frames.size(); ++i) {
         const FrameCost& f = frames[i];
         const State s = labels.frames[i].state;
@@ -97,6 +100,8 @@ bool callgrind_rows(const Labels& labels, const Args& a, Table& t)
             const bool first = ir[s].size() == 1;
             low[s][g.fn] = first ? n : std::min(low[s][g.fn], n);
             high[s][g.fn] = first ? n : std::max(high[s][g.fn], n);
+            const long long most = i < FIRST_FRAMES && g.first_frames >= 0 ? g.first_frames : g.most[s];
+            over[g.fn] = over[g.fn] || (most >= 0 && n > most);
         }
     }
     bool own_met = true;
@@ -111,12 +116,9 @@ bool callgrind_rows(const Labels& labels, const Args& a, Table& t)
     t.rows.push_back(state_row("  SDL_gfx, median share (%)", parts[2], [](auto& v) { return fixed(percentile(v, 50), 1); }));
     for (const CallGoal& g : CALL_GOALS) {
         std::vector<std::string> row = {std::string("  calls per frame: ") + g.fn};
-        bool met = true;
-        for (int s = 0; s < STATES; ++s) {
+        for (int s = 0; s < STATES; ++s)
             row.push_back(ir[s].empty() ? "-" : range(low[s][g.fn], high[s][g.fn]));
-            met = met && (g.most[s] < 0 || high[s][g.fn] <= g.most[s]);
-        }
-        row.insert(row.end(), {"", g.goal, verdict(met)});
+        row.insert(row.end(), {"", g.goal, verdict(!over[g.fn])});
         t.rows.push_back(row);
     }
     t.rows.push_back(state_row("  pixel reads per frame", ir, [](auto&) { return std::string("inlined"); }, "", "match: 2"));

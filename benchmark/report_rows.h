@@ -24,12 +24,17 @@ bool cpu_rows(const Labels& labels, const std::string& probe_log, Table& t);
 // of callgrind dumps (args: callgrind, callgrind-probe, game, probe-lib, callgrind-repeat).
 bool callgrind_rows(const Labels& labels, const Args& args, Table& t);
 
+// ARM instructions per frame under QEMU, against the handheld's frame budget, and the game's own
+// share of them (args: arm-insns, arm-probe, arm-repeat).
+bool arm_rows(const Labels& labels, const Args& args, Table& t);
+
 // Heap allocations and frees by phase and, from frame 3 on, by state; steady_clean tells whether
 // there were none from frame 3 on.
 bool allocation_rows(const Labels& labels, const std::string& alloc_log, Table& t, bool* steady_clean);
 
-// Presents per second and present-to-present intervals of a paced run.
-bool pacing_rows(const Labels& labels, const std::string& probe_log, Table& t);
+// Presents per second and present-to-present intervals of a paced run; its 99th percentile is
+// measured against that of the frame-rate manager pacing nothing (intervals, when given).
+bool pacing_rows(const Labels& labels, const std::string& probe_log, const std::string& intervals, Table& t);
 
 // The same for the frame-rate manager pacing nothing: intervals in milliseconds, one a line.
 bool pacing_alone_rows(const std::string& intervals, Table& t);

@@ -90,6 +90,20 @@ else()
   # with its gfx, mixer and image libraries, and the C and C++ runtimes.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_STRIP_FILES ON)
+  # CPack labels a package with the build machine's architecture; a cross-built one is for the
+  # compiler's target.
+  if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND ${CMAKE_C_COMPILER} -dumpmachine
+      OUTPUT_VARIABLE target OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND dpkg-architecture -t ${target} -q DEB_HOST_ARCH
+      OUTPUT_VARIABLE arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(arch)
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch})
+    else()
+      message(STATUS "No Debian architecture for ${target} (dpkg-architecture is in dpkg-dev): no Debian package")
+      set(CPACK_GENERATOR TGZ)
+    endif()
+  endif()
 endif()
 
 include(CPack)

@@ -20,31 +20,45 @@ endif()
 set(CMAKE_C_COMPILER "${KLAVIX_CROSS_PREFIX}gcc")
 set(CMAKE_CXX_COMPILER "${KLAVIX_CROSS_PREFIX}g++")
 
-# The handheld's processor: ARMv4T, no floating-point unit.
+# The handheld's processor: ARMv4T, no floating-point unit. (GCC notes where C++ argument passing
+# changed in GCC 7.1; everything here is built by one compiler.)
 set(CMAKE_C_FLAGS_INIT "-mcpu=arm920t -marm -mfloat-abi=soft")
-set(CMAKE_CXX_FLAGS_INIT "-mcpu=arm920t -marm -mfloat-abi=soft")
+set(CMAKE_CXX_FLAGS_INIT "-mcpu=arm920t -marm -mfloat-abi=soft -Wno-psabi")
 
-if(NOT DEFINED KLAVIX_SYSROOT)
-  if(DEFINED ENV{KLAVIX_SYSROOT})
-    set(KLAVIX_SYSROOT "$ENV{KLAVIX_SYSROOT}")
-  else()
-    execute_process(COMMAND "${KLAVIX_CROSS_PREFIX}gcc" -print-sysroot
-      OUTPUT_VARIABLE KLAVIX_SYSROOT OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    # A compiler whose root is the build machine's own (as Debian's cross compilers are) finds
-    # the handheld's libraries in the multiarch folders instead.
-    if(KLAVIX_SYSROOT STREQUAL "/")
-      set(KLAVIX_SYSROOT "")
-    endif()
+# The compiler's target, which names the multiarch folders a Debian-style root keeps its
+# libraries and pkg-config files in.
+execute_process(COMMAND "${KLAVIX_CROSS_PREFIX}gcc" -dumpmachine
+  OUTPUT_VARIABLE KLAVIX_CROSS_TARGET OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+
+if(DEFINED KLAVIX_SYSROOT)
+  # A relative root given with -D is taken from the folder cmake was started in.
+  set(KLAVIX_SYSROOT "${KLAVIX_SYSROOT}" CACHE PATH "Root with the handheld's headers and libraries")
+elseif(DEFINED ENV{KLAVIX_SYSROOT})
+  set(KLAVIX_SYSROOT "$ENV{KLAVIX_SYSROOT}")
+else()
+  execute_process(COMMAND "${KLAVIX_CROSS_PREFIX}gcc" -print-sysroot
+    OUTPUT_VARIABLE KLAVIX_SYSROOT OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  # A compiler whose root is the build machine's own (as Debian's cross compilers are) finds
+  # the handheld's libraries in the multiarch folders instead.
+  if(KLAVIX_SYSROOT STREQUAL "/")
+    set(KLAVIX_SYSROOT "")
   endif()
+endif()
+if(KLAVIX_SYSROOT AND NOT IS_ABSOLUTE "${KLAVIX_SYSROOT}")
+  get_filename_component(KLAVIX_SYSROOT "${KLAVIX_SYSROOT}" ABSOLUTE BASE_DIR "$ENV{PWD}")
 endif()
 
 if(KLAVIX_SYSROOT)
   set(CMAKE_SYSROOT "${KLAVIX_SYSROOT}")
   set(CMAKE_FIND_ROOT_PATH "${KLAVIX_SYSROOT}")
-  # pkg-config must describe the handheld's libraries, never the build machine's.
+  # pkg-config must describe the handheld's libraries, never the build machine's; a Debian-style
+  # root keeps them in the target's multiarch folder.
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "${KLAVIX_SYSROOT}")
-  set(ENV{PKG_CONFIG_LIBDIR}
-    "${KLAVIX_SYSROOT}/usr/lib/pkgconfig:${KLAVIX_SYSROOT}/usr/share/pkgconfig:${KLAVIX_SYSROOT}/usr/local/lib/pkgconfig")
+  set(pc_dirs usr/lib/${KLAVIX_CROSS_TARGET}/pkgconfig usr/lib/pkgconfig usr/share/pkgconfig
+    usr/local/lib/pkgconfig)
+  list(TRANSFORM pc_dirs PREPEND "${KLAVIX_SYSROOT}/")
+  string(REPLACE ";" ":" pc_dirs "${pc_dirs}")
+  set(ENV{PKG_CONFIG_LIBDIR} "${pc_dirs}")
   unset(ENV{PKG_CONFIG_PATH})
 else()
   # Without a sysroot: the toolchain's own pkg-config if it has one, else the multiarch
@@ -53,9 +67,8 @@ else()
   if(KLAVIX_CROSS_PKG_CONFIG)
     set(PKG_CONFIG_EXECUTABLE "${KLAVIX_CROSS_PKG_CONFIG}" CACHE FILEPATH "pkg-config for the handheld")
   else()
-    execute_process(COMMAND "${KLAVIX_CROSS_PREFIX}gcc" -dumpmachine
-      OUTPUT_VARIABLE target OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${target}/pkgconfig:/usr/${target}/lib/pkgconfig")
+    set(ENV{PKG_CONFIG_LIBDIR}
+      "/usr/lib/${KLAVIX_CROSS_TARGET}/pkgconfig:/usr/${KLAVIX_CROSS_TARGET}/lib/pkgconfig")
     unset(ENV{PKG_CONFIG_PATH})
   endif()
 endif()

@@ -68,6 +68,16 @@ Result Sandbox::run(const std::map<std::string, std::string>& env, int timeout_s
     return run_binary(KLAVIX_E2E_EXE, env, timeout_s, args);
 }
 
+namespace {
+
+std::string asan_options(const char* more)
+{
+    const char* given = std::getenv("ASAN_OPTIONS");
+    return given && *given ? std::string(given) + ":" + more : std::string(more);
+}
+
+}  // namespace
+
 Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std::string>& env,
                            int timeout_s, const std::vector<std::string>& args) const
 {
@@ -84,8 +94,9 @@ Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std:
         {"SDL_VIDEODRIVER", "dummy"},
         {"SDL_AUDIODRIVER", "dummy"},
         {"LD_PRELOAD", KLAVIX_PRELOAD},
-        // The preload library comes before the sanitizer runtime in the library list.
-        {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+        // The preload library comes before the sanitizer runtime in the library list; options
+        // the tests were started with (no leak checking under an emulator) still hold.
+        {"ASAN_OPTIONS", asan_options("verify_asan_link_order=0")},
         {"KLAVIX_SHOT_DIR", shots().string()},
         {"KLAVIX_LAUNCHER_LOG", log.string()},
     };

@@ -4,6 +4,8 @@
 // way to the quit event, and its resident memory stays flat once start-up is over.
 #include "e2e.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -77,7 +79,7 @@ TEST(Soak, HundredThousandRandomFramesUnderSanitizers)
     for (std::string tag; log >> tag;) {
         long a = 0, b = 0;
         if (tag == "P") {
-            long cpu, before, after;
+            int64_t cpu, before, after;  // nanoseconds: more than 32 bits
             log >> a >> b >> cpu >> before >> after;
             before_loop += b == 0;
         } else if (tag == "R") {
@@ -99,5 +101,9 @@ TEST(Soak, HundredThousandRandomFramesUnderSanitizers)
     const long rally_starts = (presents - before_loop - FRAMES) / 2;
     EXPECT_GT(rally_starts, 1000) << "the random buttons hardly played";
     EXPECT_EQ(samples, (FRAMES - START_UP_FRAMES) / SAMPLE_EVERY + 1);
+#if KLAVIX_RESIDENT_IS_EMULATOR
+    std::printf("resident memory from %ld to %ld KiB: the emulator's, not checked\n", low, high);
+#else
     EXPECT_LE(high - low, RSS_SLACK_KIB) << "resident memory grew from " << low << " to " << high << " KiB";
+#endif
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
@@ -42,7 +43,8 @@ Played play(const Sandbox& box)
     p.result = box.run({{"KLAVIX_QUIT_AT_FRAME", std::to_string(PLAY_FRAMES + 1)},
                         {"KLAVIX_FLIP_LOG", flips.string()},
                         {"KLAVIX_SHOT_FRAMES", "1"}});
-    long flip = 0, frame = 0, us = 0, last_flip = 0, before_loop = 0;
+    long flip = 0, frame = 0, last_flip = 0, before_loop = 0;
+    int64_t us = 0;  // microseconds since the epoch: more than 32 bits
     std::ifstream log(flips);
     while (log >> flip >> frame >> us) {
         last_flip = flip;

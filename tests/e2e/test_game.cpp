@@ -2,6 +2,7 @@
 // hand-off to the launcher, and a whole match played from a button file.
 #include "e2e.h"
 
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ TEST(StartUp, HalfAQuitChordDoesNotQuit)
     Result r = box.run({{"KLAVIX_QUIT_AT_FRAME", "30"}, {"KLAVIX_FLIP_LOG", (Sandbox::root() / "flips").string()}});
     ASSERT_TRUE(r.launched);
     std::ifstream log(Sandbox::root() / "flips");
-    long flip = 0, frame = 0, last_frame = 0, us = 0;
+    long flip = 0, frame = 0, last_frame = 0;
+    int64_t us = 0;  // microseconds since the epoch: more than 32 bits
     while (log >> flip >> frame >> us)
         last_frame = frame;
     EXPECT_EQ(last_frame, 29) << "half a quit chord ended the game early";
@@ -171,7 +173,8 @@ TEST(Match, WholeMatchOfHeadOnsIsADrawAndReturnsToTheLobby)
                         {"KLAVIX_SHOT_FRAMES", std::to_string(trail_frame)}});
     ASSERT_TRUE(r.launched);
 
-    long flip = 0, frame = 0, us = 0, last_frame = 0, last_flip = 0;
+    long flip = 0, frame = 0, last_frame = 0, last_flip = 0;
+    int64_t us = 0;
     std::ifstream log(flips);
     while (log >> flip >> frame >> us) {
         last_frame = frame;

@@ -6,6 +6,7 @@
 #include "gfx/pictures.h"
 #include "png_stored.h"
 
+#include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ TEST(LayersOnScreen, SplashTwiceThenTwentyDarkeningStepsThenTheFrame)
 
     // Which frame each present belongs to: everything before the first frame is frame 0.
     std::ifstream log(flips);
-    long flip = 0, frame = 0, us = 0, before_first = 0, first_of_frame_1 = 0;
+    long flip = 0, frame = 0, before_first = 0, first_of_frame_1 = 0;
+    int64_t us = 0;  // microseconds since the epoch: more than 32 bits
     while (log >> flip >> frame >> us) {
         before_first += frame == 0;
         if (frame == 1 && !first_of_frame_1)
