@@ -63,7 +63,8 @@ struct CallGoal {
     const char* goal;
 };
 constexpr CallGoal CALL_GOALS[] = {
-    {"SDL_UpperBlit", {2, 2, 2, 2}, 3, "2 (3 in frames 1-2)"},
+    // A rally start's two side-panel passes each put back the border strip beside the window.
+    {"SDL_UpperBlit", {2, 2, 2, 4}, 3, "2 (3 in frames 1-2, rally start 4)"},
     {"SDL_Flip", {1, 1, 1, 3}, -1, "1, rally start 3"},
     {"pixelColor", {0, 0, 2, 2}, -1, "match: at most 2"},
     {"boxColor", {-1, -1, 0, -1}, -1, "match: 0"},
