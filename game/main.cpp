@@ -9,6 +9,9 @@
 #include "platform/display.h"
 #include "platform/launcher.h"
 #include "platform/pads.h"
+#if !KLAVIX_HANDHELD
+#include "platform/settings.h"
+#endif
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -27,6 +30,9 @@ ButtonDevice buttons;
 Pads pads;
 Mix_Music* music = NULL;
 Computer computer;
+#if !KLAVIX_HANDHELD
+Settings settings;  // the player's settings file, read once at start-up
+#endif
 
 const char* const MUSIC_FILE = "klavix.mus";
 const char* const BACKGROUND_FILE = "background.png";
@@ -41,6 +47,9 @@ bool start_up()
         std::puts("GPIO OPEN FAIL");
         return false;
     }
+#if !KLAVIX_HANDHELD
+    settings_load(&settings);
+#endif
     sdl_start();
     if (!display_video_ready())
         return false;
@@ -62,6 +71,10 @@ bool start_up()
     pads_open(&pads);
     display_start(&display);
     world_start(world);
+#if !KLAVIX_HANDHELD
+    // Every part of the game has taken its own names by now: what is left, nobody knows.
+    settings_report_unknown(&settings);
+#endif
     return true;
 }
 

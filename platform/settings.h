@@ -1,0 +1,73 @@
+// The desktop's settings file: read once and whole, its lines handed out, written back whole.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+    SETTINGS_MAX_BYTES = 65536,  // a larger file is not read, and so never written
+    SETTINGS_MAX_ENTRIES = 256,  // settings kept from one file; lines beyond are not read
+    SETTINGS_NAME_MAX = 31,
+    SETTINGS_VALUE_MAX = 63,
+    SETTINGS_PATH_MAX = 4096,
+    SETTINGS_FAULTS_SHOWN = 20  // fault lines printed per file before one line sums up the rest
+};
+
+// One `name = value` line of the file.
+struct SettingsEntry {
+    char name[SETTINGS_NAME_MAX + 1];
+    char value[SETTINGS_VALUE_MAX + 1];
+    int32_t line;      // counted from 1
+    uint32_t value_at;  // where the value's bytes sit in the file, for writing a new one
+    uint32_t value_len;
+    bool taken;  // asked for by the code that owns the name
+};
+
+struct Settings {
+    char path[SETTINGS_PATH_MAX];  // empty: no file (no home folder)
+    bool writable;  // false once the file could not be read completely or a line not parsed
+    int32_t faults;  // fault lines reported so far, for the cap on what is printed
+    uint32_t size;
+    char text[SETTINGS_MAX_BYTES + 1];  // the file's bytes as read, kept to be written back
+    int32_t count;
+    SettingsEntry entry[SETTINGS_MAX_ENTRIES];
+};
+
+// The settings file's path for the given XDG_CONFIG_HOME and HOME values (either may be null):
+// $XDG_CONFIG_HOME/klavix/klavix.conf when that is an absolute path, else
+// $HOME/.config/klavix/klavix.conf. False, with *out empty, when neither gives a path or it
+// does not fit. Called by settings_load; the tests try it on a table of environments.
+bool settings_path(const char* xdg_config_home, const char* home, char* out, size_t size);
+
+// Reads the file at the path the environment gives (settings_load_file for it). A missing
+// file is no fault: it has no entries and is writable. Called once by start-up.
+void settings_load(Settings* s);
+
+// Reads the file at path into *s, whole, and parses its lines; every fault is printed as one
+// line naming the file and the line, and that line is ignored. A name given again keeps its
+// first line. Called by settings_load, and by the tests with files of their own.
+void settings_load_file(Settings* s, const char* path);
+
+// The entry of the given name, or null when the file does not give it; marks it as a name
+// the game knows. Called by the code that owns the name, at start-up.
+const SettingsEntry* settings_take(Settings* s, const char* name);
+
+// Reports every entry no code has taken as an unknown name. Called by start-up after every
+// owner of names has taken its own.
+void settings_report_unknown(Settings* s);
+
+// Prints one line naming the file and the entry's line: "<path> line <n>: <reason>".
+// Called by the code that owns an entry's name, for a name or value it cannot use; the line
+// is then ignored by that code. Such a line is kept as it is when the file is written.
+void settings_reject(Settings* s, const SettingsEntry& e, const char* reason);
+
+// The same for a fault of the whole file or one not tied to a line ("<path>: <reason>").
+// Called by settings_load_file and by the writer.
+void settings_fault(Settings* s, int32_t line, const char* reason);
+
+// Gives name the value: replaces the value of its line, or appends `name = value` as a new
+// line; every other byte of the file stays as it was. The file is written whole to a
+// temporary file in its folder (made when missing), flushed to the disk and renamed over the
+// old one. False, after one line saying why, when the file may not or could not be written;
+// the game plays on. Called when a player changes a setting in the game.
+bool settings_set(Settings* s, const char* name, const char* value);
