@@ -9,6 +9,7 @@
 #include "benchmark/baselines.h"
 #include "game/computer.h"
 #include "game/frame.h"
+#include "game/input.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 
@@ -62,7 +63,7 @@ int main(int argc, char** argv)
         uint32_t word = measured_computer(&computer, world);
         word |= computer_opponent ? computer_buttons(&other, world.game, world.out.playfield)
                                   : baseline_buttons(bot, world.game, world.out.playfield);
-        frame_input(world, word, keys);
+        frame_input(world, input_snapshot(word, keys));
         frame_end(world);
         if (world.game.match_running && world.game.lives[PIM] + world.game.lives[DRAXEL] != lives)
             state = "rally";

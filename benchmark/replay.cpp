@@ -9,6 +9,7 @@
 // The game is deterministic for a given button file, so these are the frames the real
 // executable runs on the same file, in the same order.
 #include "game/frame.h"
+#include "game/input.h"
 #include "gfx/font.h"
 #include "gfx/pictures.h"
 #include "platform/display.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv)
         const char* state = state_of(world.game);
         frame_begin(world);
         const uint32_t word = next_word(in, &ended);
-        if (frame_input(world, word, keys)) {
+        if (frame_input(world, input_snapshot(word, keys))) {
             std::printf("F %ld %s 0\n", frame, state);
             return 0;
         }

@@ -9,6 +9,7 @@
 #include "benchmark/baselines.h"
 #include "game/computer.h"
 #include "game/frame.h"
+#include "game/input.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 
@@ -96,7 +97,7 @@ void play_match(World& w, Contender& a, Contender& b, int a_seat, Tally& t)
         const uint32_t word = a.buttons(w) | b.buttons(w);
         const bool running = w.game.match_running;
         const int32_t lives = w.game.lives[PIM] + w.game.lives[DRAXEL];
-        frame_input(w, word, keys);
+        frame_input(w, input_snapshot(word, keys));
         // What a frame shows changes nothing in the game, and drawing it would take most of
         // the time: the tournament plays without looking.
         frame_rules(w);

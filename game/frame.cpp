@@ -45,13 +45,13 @@ void frame_begin(World& w)
     }
 }
 
-bool frame_input(World& w, uint32_t buttons, const Uint8* keys)
+bool frame_input(World& w, uint32_t snapshot)
 {
     if (w.game.match_running) {
-        match_input(w.game, buttons, keys);
+        match_input(w.game, snapshot);
         return false;
     }
-    return lobby_input(w.game, buttons, keys);
+    return lobby_input(w.game, snapshot);
 }
 
 void frame_rules(World& w)

@@ -43,9 +43,9 @@ void world_start(World& w);
 // Called by the frame loop at the start of each frame.
 void frame_begin(World& w);
 
-// Hands this frame's snapshot to the lobby or the match input; true when the players asked
-// to quit. Called by the frame loop after the button read, the event drain and the key state.
-bool frame_input(World& w, uint32_t buttons, const Uint8* keys);
+// Hands this frame's snapshot (input_snapshot) to the lobby or the match input; true when the
+// players asked to quit. Called by the frame loop once the snapshot is made.
+bool frame_input(World& w, uint32_t snapshot);
 
 // The match step while a match runs, then the compose step and the present.
 // Called by the frame loop at the end of each frame.

@@ -1,10 +1,20 @@
-// Player input over one snapshot per frame: the button word and SDL's key state.
+// Player input over one snapshot per frame: the button word with the keys' controls added.
 #include "game/input.h"
 
-bool held(const Control& c, uint32_t buttons, const Uint8* keys)
+namespace {
+
+// One control: held when any of its bits is set in the snapshot. Its key sets the first bit.
+struct Control {
+    uint32_t mask;
+    SDLKey key;
+};
+
+bool held(const Control& c, uint32_t snapshot)
 {
-    return (buttons & c.mask) != 0 || keys[c.key] != 0;
+    return (snapshot & c.mask) != 0;
 }
+
+}  // namespace
 
 // The lobby's controls, in the order they are tested: a player holding both choices ends on
 // normal controls because the normal choice comes last.
@@ -15,16 +25,16 @@ static const Control PIM_ROTATE = {0x10000 | 0x20000, SDLK_5};  // either volume
 static const Control PIM_NORMAL = {0x40000, SDLK_4};      // stick press
 static const Control DRAXEL_NORMAL = {0x100, SDLK_RETURN}; // START
 
-bool lobby_input(GameState& g, uint32_t buttons, const Uint8* keys)
+bool lobby_input(GameState& g, uint32_t snapshot)
 {
-    if (held(DRAXEL_ROTATE, buttons, keys))
+    if (held(DRAXEL_ROTATE, snapshot))
         g.scheme[DRAXEL] = SCHEME_ROTATE;
-    const bool quit = held(QUIT_FIRST, buttons, keys) && held(QUIT_SECOND, buttons, keys);
-    if (held(PIM_ROTATE, buttons, keys))
+    const bool quit = held(QUIT_FIRST, snapshot) && held(QUIT_SECOND, snapshot);
+    if (held(PIM_ROTATE, snapshot))
         g.scheme[PIM] = SCHEME_ROTATE;
-    if (held(PIM_NORMAL, buttons, keys))
+    if (held(PIM_NORMAL, snapshot))
         g.scheme[PIM] = SCHEME_NORMAL;
-    if (held(DRAXEL_NORMAL, buttons, keys))
+    if (held(DRAXEL_NORMAL, snapshot))
         g.scheme[DRAXEL] = SCHEME_NORMAL;
     return quit;
 }
@@ -44,7 +54,24 @@ static const Steering STEERING[2] = {
     {{0x1000, SDLK_LEFT}, {0x2000, SDLK_RIGHT}, {0x4000, SDLK_DOWN}, {0x8000, SDLK_UP}, DOWN, UP},
 };
 
-static void steer(GameState& g, int p, uint32_t buttons, const Uint8* keys)
+// Every control with a key, for the snapshot.
+static const Control* const KEYED[] = {
+    &DRAXEL_ROTATE, &QUIT_FIRST, &QUIT_SECOND, &PIM_ROTATE, &PIM_NORMAL, &DRAXEL_NORMAL,
+    &STEERING[PIM].left, &STEERING[PIM].right, &STEERING[PIM].turn_left, &STEERING[PIM].turn_right,
+    &STEERING[DRAXEL].left, &STEERING[DRAXEL].right, &STEERING[DRAXEL].turn_left,
+    &STEERING[DRAXEL].turn_right,
+};
+
+uint32_t input_snapshot(uint32_t buttons, const Uint8* keys)
+{
+    uint32_t snapshot = buttons;
+    for (size_t i = 0; i < sizeof KEYED / sizeof KEYED[0]; ++i)
+        if (keys[KEYED[i]->key])
+            snapshot |= KEYED[i]->mask & (0u - KEYED[i]->mask);  // the lowest bit
+    return snapshot;
+}
+
+static void steer(GameState& g, int p, uint32_t snapshot)
 {
     const Steering& s = STEERING[p];
     const bool normal = g.scheme[p] == SCHEME_NORMAL;
@@ -52,18 +79,18 @@ static void steer(GameState& g, int p, uint32_t buttons, const Uint8* keys)
     int32_t& h = g.heading[p];
     int32_t& m = g.turn_memory[p];
 
-    if (normal && held(s.left, buttons, keys))
+    if (normal && held(s.left, snapshot))
         h = LEFT;
-    if (normal && held(s.right, buttons, keys))
+    if (normal && held(s.right, snapshot))
         h = RIGHT;
-    if (m != TURN_LEFT && held(s.turn_left, buttons, keys)) {
+    if (m != TURN_LEFT && held(s.turn_left, snapshot)) {
         if (rotate)
             h = h == UP ? LEFT : h - 1;
         else if (normal)
             h = s.turn_left_heading;
         m = TURN_LEFT;
     }
-    if (m != TURN_RIGHT && held(s.turn_right, buttons, keys)) {
+    if (m != TURN_RIGHT && held(s.turn_right, snapshot)) {
         if (rotate)
             h = h == LEFT ? UP : h + 1;
         else if (normal)
@@ -72,15 +99,15 @@ static void steer(GameState& g, int p, uint32_t buttons, const Uint8* keys)
     }
 }
 
-void match_input(GameState& g, uint32_t buttons, const Uint8* keys)
+void match_input(GameState& g, uint32_t snapshot)
 {
     // A turn control acts once per press: it must be seen released before it can act again.
     for (int p = PIM; p <= DRAXEL; ++p) {
         int32_t& m = g.turn_memory[p];
-        if ((m == TURN_LEFT && !held(STEERING[p].turn_left, buttons, keys)) ||
-            (m == TURN_RIGHT && !held(STEERING[p].turn_right, buttons, keys)))
+        if ((m == TURN_LEFT && !held(STEERING[p].turn_left, snapshot)) ||
+            (m == TURN_RIGHT && !held(STEERING[p].turn_right, snapshot)))
             m = TURN_NONE;
     }
-    steer(g, PIM, buttons, keys);
-    steer(g, DRAXEL, buttons, keys);
+    steer(g, PIM, snapshot);
+    steer(g, DRAXEL, snapshot);
 }

@@ -1,6 +1,7 @@
 // Main routine: start-up, splash, the frame loop, and the hand-off that ends the game.
 #include "game/computer.h"
 #include "game/frame.h"
+#include "game/input.h"
 #include "game/options.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
@@ -112,7 +113,7 @@ int main(int argc, char** argv)
         drain_events();
         word |= pads_read(&pads);
         const Uint8* keys = SDL_GetKeyState(NULL);
-        if (frame_input(world, word, keys))
+        if (frame_input(world, input_snapshot(word, keys)))
             launcher_handoff();
         frame_end(world);
     }

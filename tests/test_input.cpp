@@ -92,7 +92,7 @@ TEST(LobbyInput, EachControlFromEachStartingChoice)
             g.turn_memory[DRAXEL] = TURN_LEFT;
             const Keys keys(c.keys[0], c.keys[1]);
 
-            EXPECT_EQ(lobby_input(g, c.buttons, keys.state), c.quit);
+            EXPECT_EQ(lobby_input(g, input_snapshot(c.buttons, keys.state)), c.quit);
             EXPECT_EQ(g.scheme[PIM], c.pim == KEEP ? start[PIM] : c.pim);
             EXPECT_EQ(g.scheme[DRAXEL], c.draxel == KEEP ? start[DRAXEL] : c.draxel);
             EXPECT_EQ(g.heading[PIM], DOWN) << "the lobby never steers";
@@ -115,6 +115,23 @@ constexpr Source PIM_UP = {0x1, SDLK_a}, PIM_DOWN = {0x10, SDLK_z};
 constexpr Source PIM_LEFT = {0x4, SDLK_x}, PIM_RIGHT = {0x40, SDLK_c};
 constexpr Source DRAXEL_UP = {0x8000, SDLK_UP}, DRAXEL_DOWN = {0x4000, SDLK_DOWN};
 constexpr Source DRAXEL_LEFT = {0x1000, SDLK_LEFT}, DRAXEL_RIGHT = {0x2000, SDLK_RIGHT};
+
+// The snapshot: each key stands for exactly its control's button, and buttons pass unchanged,
+// so what the rules read (and a replay records) is one word whatever the source.
+TEST(InputSnapshot, EachKeyIsItsControlsButton)
+{
+    const Source KEYED[] = {PIM_UP, PIM_DOWN, PIM_LEFT, PIM_RIGHT, DRAXEL_UP, DRAXEL_DOWN, DRAXEL_LEFT,
+                            DRAXEL_RIGHT, {0x200, SDLK_1}, {0x400, SDLK_2}, {0x800, SDLK_3},
+                            {0x10000, SDLK_5}, {0x40000, SDLK_4}, {0x100, SDLK_RETURN}};
+    for (const Source& s : KEYED) {
+        SCOPED_TRACE(SDL_GetKeyName(s.key));
+        EXPECT_EQ(input_snapshot(0, Keys(s.key).state), s.button);
+        EXPECT_EQ(input_snapshot(s.button, Keys(s.key).state), s.button);
+    }
+    EXPECT_EQ(input_snapshot(0, Keys(SDLK_b, SDLK_SPACE).state), 0u) << "keys the game does not read";
+    EXPECT_EQ(input_snapshot(0xFFFFFFFFu, Keys().state), 0xFFFFFFFFu);
+    EXPECT_EQ(input_snapshot(0x1, Keys(SDLK_UP, SDLK_4).state), 0x1u | 0x8000 | 0x40000);
+}
 
 GameState match_state(int32_t pim_scheme, int32_t draxel_scheme)
 {
@@ -167,7 +184,7 @@ TEST(MatchInput, EachControlByButtonAndByKeyFromEachHeading)
                 g.heading[c.player] = from;
                 g.heading[other] = DOWN;
                 const Keys keys = by_key ? Keys(c.control.key) : Keys();
-                match_input(g, by_key ? 0 : c.control.button, keys.state);
+                match_input(g, input_snapshot(by_key ? 0 : c.control.button, keys.state));
                 EXPECT_EQ(g.heading[c.player], c.heading_from[from - 1]);
                 EXPECT_EQ(g.turn_memory[c.player], c.memory);
                 EXPECT_EQ(g.heading[other], DOWN) << "the other player's heading";
@@ -199,18 +216,18 @@ TEST(MatchInput, HeldTurnControlTurnsOnceUntilSeenReleased)
         // Quarter turns clockwise from one heading to another.
         auto quarters = [](int32_t from, int32_t to) { return (to - from + 4) % 4; };
 
-        match_input(g, c.control.button, none.state);
+        match_input(g, input_snapshot(c.control.button, none.state));
         const int32_t once = g.heading[c.player];
         EXPECT_NE(once, start) << "the first frame of the press turns";
         // Still held, by button then by key alone: no further turn.
-        match_input(g, c.control.button, none.state);
-        match_input(g, 0, key.state);
-        match_input(g, c.control.button, key.state);
+        match_input(g, input_snapshot(c.control.button, none.state));
+        match_input(g, input_snapshot(0, key.state));
+        match_input(g, input_snapshot(c.control.button, key.state));
         EXPECT_EQ(g.heading[c.player], once);
-        match_input(g, 0, none.state);  // seen released
+        match_input(g, input_snapshot(0, none.state));  // seen released
         EXPECT_EQ(g.heading[c.player], once);
         EXPECT_EQ(g.turn_memory[c.player], TURN_NONE);
-        match_input(g, 0, key.state);  // pressed again
+        match_input(g, input_snapshot(0, key.state));  // pressed again
         EXPECT_NE(g.heading[c.player], once);
         EXPECT_EQ(quarters(once, g.heading[c.player]), quarters(start, once))
             << "a second press turns the same way again";
@@ -249,7 +266,7 @@ TEST(MatchInput, LastTurnMemoryAcrossOverlappingTurnPresses)
                                     c.first.button | c.second.button, c.first.button, c.first.button};
         const Keys none;
         for (int f = 0; f < 5; ++f) {
-            match_input(g, frames[f], none.state);
+            match_input(g, input_snapshot(frames[f], none.state));
             EXPECT_EQ(g.heading[c.player], c.headings[f]) << "frame " << f + 1;
             EXPECT_EQ(g.turn_memory[c.player], c.memories[f]) << "frame " << f + 1;
         }
@@ -279,17 +296,17 @@ TEST(MatchInput, NormalControlsLaterTestedControlWinsTheFrame)
         g.heading[c.player] = DOWN;
         const Keys none;
         for (int f = 0; f < 3; ++f) {
-            match_input(g, c.frames[f], none.state);
+            match_input(g, input_snapshot(c.frames[f], none.state));
             EXPECT_EQ(g.heading[c.player], c.headings[f]) << "frame " << f + 1;
         }
     }
     // The same by keys, mixed with a button.
     GameState g = match_state(SCHEME_NORMAL, SCHEME_NORMAL);
     const Keys left_right(SDLK_x, SDLK_c);
-    match_input(g, 0x1000, Keys(SDLK_RIGHT).state);
+    match_input(g, input_snapshot(0x1000, Keys(SDLK_RIGHT).state));
     EXPECT_EQ(g.heading[DRAXEL], RIGHT);
     g.heading[PIM] = UP;
-    match_input(g, 0, left_right.state);
+    match_input(g, input_snapshot(0, left_right.state));
     EXPECT_EQ(g.heading[PIM], RIGHT);
 }
 
@@ -309,19 +326,19 @@ TEST(MatchInput, EachPlayerFollowsOnlyTheirOwnScheme)
         const Keys none;
         g.heading[PIM] = UP;
         g.heading[DRAXEL] = UP;
-        match_input(g, PIM_LEFT.button | DRAXEL_LEFT.button, none.state);
+        match_input(g, input_snapshot(PIM_LEFT.button | DRAXEL_LEFT.button, none.state));
         EXPECT_EQ(g.heading[PIM], c.pim_scheme == SCHEME_NORMAL ? LEFT : UP);
         EXPECT_EQ(g.heading[DRAXEL], c.draxel_scheme == SCHEME_NORMAL ? LEFT : UP);
         g.heading[PIM] = UP;
         g.heading[DRAXEL] = UP;
-        match_input(g, PIM_RIGHT.button | DRAXEL_RIGHT.button, none.state);
+        match_input(g, input_snapshot(PIM_RIGHT.button | DRAXEL_RIGHT.button, none.state));
         EXPECT_EQ(g.heading[PIM], c.pim_scheme == SCHEME_NORMAL ? RIGHT : UP);
         EXPECT_EQ(g.heading[DRAXEL], c.draxel_scheme == SCHEME_NORMAL ? RIGHT : UP);
         // Both press their turn-right control: a quarter turn under rotate, a fixed heading
         // (pim down, draxel up) under normal.
         g.heading[PIM] = LEFT;
         g.heading[DRAXEL] = LEFT;
-        match_input(g, PIM_DOWN.button | DRAXEL_UP.button, none.state);
+        match_input(g, input_snapshot(PIM_DOWN.button | DRAXEL_UP.button, none.state));
         EXPECT_EQ(g.heading[PIM], c.pim_scheme == SCHEME_NORMAL ? DOWN : UP);
         EXPECT_EQ(g.heading[DRAXEL], UP);
     }
@@ -343,7 +360,7 @@ TEST(MatchInput, UnreadBitsAndLobbyControlsChangeNothing)
             GameState g = match_state(scheme, scheme);
             g.heading[PIM] = DOWN;
             g.heading[DRAXEL] = UP;
-            match_input(g, bits[i], Keys().state);
+            match_input(g, input_snapshot(bits[i], Keys().state));
             EXPECT_EQ(g.heading[PIM], DOWN);
             EXPECT_EQ(g.heading[DRAXEL], UP);
             EXPECT_EQ(g.turn_memory[PIM], TURN_NONE);
@@ -354,8 +371,8 @@ TEST(MatchInput, UnreadBitsAndLobbyControlsChangeNothing)
         GameState g = match_state(scheme, scheme);
         g.heading[PIM] = DOWN;
         g.heading[DRAXEL] = UP;
-        match_input(g, 0, Keys(SDLK_1, SDLK_4).state);
-        match_input(g, 0, Keys(SDLK_5, SDLK_RETURN).state);
+        match_input(g, input_snapshot(0, Keys(SDLK_1, SDLK_4).state));
+        match_input(g, input_snapshot(0, Keys(SDLK_5, SDLK_RETURN).state));
         EXPECT_EQ(g.heading[PIM], DOWN);
         EXPECT_EQ(g.heading[DRAXEL], UP);
         EXPECT_EQ(g.scheme[PIM], scheme) << "lobby keys in a match";
@@ -381,7 +398,7 @@ TEST(MatchInput, TurnControlHeldThroughACrashActsAgain)
     // pim holds stick up throughout: a left turn to heading 1, then straight off the top edge.
     int frames = 0;
     while (g.lives[PIM] == LIVES_PER_MATCH && frames < 300) {
-        match_input(g, PIM_UP.button, none.state);
+        match_input(g, input_snapshot(PIM_UP.button, none.state));
         if (frames == 0) {
             EXPECT_EQ(g.heading[PIM], UP);
         }
@@ -392,7 +409,7 @@ TEST(MatchInput, TurnControlHeldThroughACrashActsAgain)
     EXPECT_EQ(g.lives[PIM], 6);
     EXPECT_EQ(g.lives[DRAXEL], 7);
     ASSERT_EQ(g.heading[PIM], RIGHT) << "the rally start set pim's heading";
-    match_input(g, PIM_UP.button, none.state);
+    match_input(g, input_snapshot(PIM_UP.button, none.state));
     EXPECT_EQ(g.heading[PIM], UP) << "the held control turns again in the new rally";
     EXPECT_EQ(g.turn_memory[PIM], TURN_LEFT);
 

@@ -4,6 +4,7 @@
 // line naming it and aborts, so the fuzzer keeps the input that broke it.
 #include "frame_input.h"
 #include "game/frame.h"
+#include "game/input.h"
 #include "gfx/font.h"
 #include "gfx/pictures.h"
 #include "platform/display.h"
@@ -171,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++frame;
             const GameState was = world.game;
             frame_begin(world);
-            if (frame_input(world, s.buttons, keys))
+            if (frame_input(world, input_snapshot(s.buttons, keys)))
                 return 0;  // the quit chord: the game would hand over to the launcher here
             frame_end(world);
             check(was, frame);
