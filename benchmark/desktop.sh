@@ -12,6 +12,7 @@ mode=$1
 build=$(cd "$2" && pwd)
 game=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 out=$build/desktop-logs
+export XDG_DATA_HOME="$out/data"  # the game records every match; not into the user's folder
 rm -rf "$out"
 mkdir -p "$out/work"
 # The game's own background gives the lobby its usual picture.

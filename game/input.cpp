@@ -25,11 +25,16 @@ static const Control PIM_ROTATE = {0x10000 | 0x20000, SDLK_5};  // either volume
 static const Control PIM_NORMAL = {0x40000, SDLK_4};      // stick press
 static const Control DRAXEL_NORMAL = {0x100, SDLK_RETURN}; // START
 
+bool quit_chord(uint32_t snapshot)
+{
+    return held(QUIT_FIRST, snapshot) && held(QUIT_SECOND, snapshot);
+}
+
 bool lobby_input(GameState& g, uint32_t snapshot)
 {
     if (held(DRAXEL_ROTATE, snapshot))
         g.scheme[DRAXEL] = SCHEME_ROTATE;
-    const bool quit = held(QUIT_FIRST, snapshot) && held(QUIT_SECOND, snapshot);
+    const bool quit = quit_chord(snapshot);
     if (held(PIM_ROTATE, snapshot))
         g.scheme[PIM] = SCHEME_ROTATE;
     if (held(PIM_NORMAL, snapshot))

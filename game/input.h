@@ -12,6 +12,9 @@
 // what a replay records. Called by the frame loop once per frame, after the key state is fetched.
 uint32_t input_snapshot(uint32_t buttons, const Uint8* keys);
 
+// Whether the snapshot holds the quit chord. Called by the lobby input and a playback's controls.
+bool quit_chord(uint32_t snapshot);
+
 // Applies the lobby's choices; returns true when the quit chord is held, and the caller then
 // hands over to the launcher. Called by the input step while no match runs.
 bool lobby_input(GameState& g, uint32_t snapshot);

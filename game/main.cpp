@@ -3,6 +3,8 @@
 #include "game/frame.h"
 #include "game/input.h"
 #include "game/options.h"
+#include "game/replay.h"
+#include "game/viewer.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/pictures.h"
@@ -10,15 +12,15 @@
 #include "platform/display.h"
 #include "platform/launcher.h"
 #include "platform/pads.h"
-#if !KLAVIX_HANDHELD
-#include "platform/settings.h"
-#endif
+#include "platform/replay_files.h"
 #include "platform/sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -30,10 +32,22 @@ SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-
 ButtonDevice buttons;
 Pads pads;
 Mix_Music* music = NULL;
-Computer computer;
-#if !KLAVIX_HANDHELD
-Settings settings;  // the player's settings file, read once at start-up
-#endif
+Options options;
+Computer computer;         // the computer's seat; in the demo, pim
+Computer second_computer;  // the demo's draxel
+
+// Replays. The frame's snapshot goes to every recording; while a playback runs, the replay
+// supplies the snapshot instead, and nothing is recorded.
+Recorder run_record;    // --record=FILE: the whole run
+Recorder match_record;  // desktop: the match under way, from the frame its countdown starts
+Recorder last_match;    // desktop: the match played last, kept for the folder
+bool match_on = false;  // match_record holds a countdown or match
+unsigned char* replay_bytes = NULL;
+Replay replay;
+Playback playback;
+Viewer viewer;
+bool playing = false;
+int32_t demo_matches = 0;  // matches the demo has begun; each gets variants of its own
 
 const char* const MUSIC_FILE = "klavix.mus";
 const char* const BACKGROUND_FILE = "background.png";
@@ -48,9 +62,6 @@ bool start_up()
         std::puts("GPIO OPEN FAIL");
         return false;
     }
-#if !KLAVIX_HANDHELD
-    settings_load(&settings);
-#endif
     sdl_start();
     if (!display_video_ready())
         return false;
@@ -72,11 +83,90 @@ bool start_up()
     pads_open(&pads);
     display_start(&display);
     world_start(world);
-#if !KLAVIX_HANDHELD
-    // Every part of the game has taken its own names by now: what is left, nobody knows.
-    settings_report_unknown(&settings);
-#endif
     return true;
+}
+
+// Reads the replay named by --replay whole and checks it; false, after one line naming the
+// file and its fault, when it cannot be played. Runs before anything is opened.
+bool replay_load(const char* path)
+{
+    char why[160];
+    size_t size = 0;
+    if (!replay_file_read(path, REPLAY_MAX_BYTES, &replay_bytes, &size, why, sizeof why)) {
+        std::printf("klavix: the replay %s %s\n", path, why);
+        return false;
+    }
+    const ReplayCheck c = replay_check(replay_bytes, size, &replay, why, sizeof why);
+    if (c == REPLAY_BAD) {
+        std::printf("klavix: the replay %s is not playable: %s\n", path, why);
+        return false;
+    }
+    if (c == REPLAY_TRUNCATED)
+        std::printf("klavix: the replay %s is %s; playing those\n", path, why);
+    return true;
+}
+
+// Makes the recorders this run needs; a recorder without memory leaves its recording out.
+void recorders_make()
+{
+    if (options.record)
+        recorder_make(&run_record);
+    if (replays_folder_open() && recorder_make(&match_record))
+        recorder_make(&last_match);
+}
+
+ReplayHeader header_now()
+{
+    ReplayHeader h;
+    std::memset(h.version, 0, sizeof h.version);
+    h.profile = replay_profile_handheld() ? PROFILE_HANDHELD : PROFILE_DESKTOP;
+    for (int s = PIM; s <= DRAXEL; ++s) {
+        h.level[s] = SEAT_PERSON;
+        h.variant[s] = 0;
+    }
+    const Computer* const seated[2] = {&computer, &second_computer};
+    for (int i = 0; i < 2; ++i) {
+        if (seated[i]->seat != NO_SEAT) {
+            h.level[seated[i]->seat] = seated[i]->level;
+            h.variant[seated[i]->seat] = seated[i]->random;
+        }
+    }
+    h.frames = 0;
+    h.start = replay_start_of(world);
+    return h;
+}
+
+void save_run()
+{
+    if (!run_record.bytes)
+        return;
+    recorder_close(&run_record);
+    if (run_record.full)
+        std::printf("klavix: the replay %s holds only the first %lu frames: its buffer is full\n",
+                    options.record, static_cast<unsigned long>(run_record.header.frames));
+    replay_file_write(options.record, run_record.bytes, run_record.used);
+}
+
+// A match has ended (or the game ends during one): its recording goes to the replays folder
+// and is kept as the last match.
+void save_match()
+{
+    if (!match_record.bytes || match_record.used < REPLAY_HEADER_BYTES)
+        return;
+    recorder_close(&match_record);
+    replays_folder_save(match_record.bytes, match_record.used);
+    std::swap(match_record, last_match);
+    match_on = false;
+}
+
+// Writes what is recorded, then leaves as the platform leaves.
+void leave() KLAVIX_NORETURN;
+void leave()
+{
+    if (match_on)
+        save_match();
+    save_run();
+    launcher_handoff();
 }
 
 void drain_events()
@@ -84,9 +174,76 @@ void drain_events()
     SDL_Event event;
     while (SDL_PollEvent(&event))
         if (event.type == SDL_QUIT)
-            launcher_handoff();
+            leave();
         else
             display_event(&display, &event);
+}
+
+// The players' snapshot of this frame: buttons, the computer's presses, pads and keys.
+uint32_t live_snapshot(uint32_t computers, const Uint8** keys, uint32_t* from_pads)
+{
+    uint32_t word;
+    buttons_read(&buttons, &word);
+    word |= computers;
+    drain_events();
+    *from_pads = pads_read(&pads);
+    *keys = SDL_GetKeyState(NULL);
+    return input_snapshot(word | *from_pads, *keys);
+}
+
+void computers_start()
+{
+    if (options.demo) {
+        const uint32_t variant = COMPUTER_SEED + 2u * static_cast<uint32_t>(demo_matches);
+        computer_start(&computer, PIM, options.computer_level, variant);
+        computer_start(&second_computer, DRAXEL, options.computer_level, variant + 1u);
+    } else {
+        computer_start(&computer, options.computer_seat, options.computer_level, COMPUTER_SEED);
+        computer_start(&second_computer, NO_SEAT, options.computer_level, COMPUTER_SEED);
+    }
+}
+
+void playback_start(const Replay* r)
+{
+    world_restore(world, r->header.start);
+    playback_begin(&playback, r);
+    viewer = Viewer();
+    playing = true;
+}
+
+// At a playback's end the game goes on from the lobby as after a match, where no one can
+// watch it, it ends.
+void playback_end()
+{
+    playing = false;
+    display_pace(&display, SPEED_QUARTERS[SPEED_NORMAL]);
+    if (display_headless()) {
+        SDL_Quit();
+        std::exit(0);
+    }
+    computers_start();
+}
+
+bool any_key(const Uint8* keys)
+{
+    for (int k = 0; k < SDLK_LAST; ++k)
+        if (keys[k])
+            return true;
+    return false;
+}
+
+// The demo ends at a key or a pad on a desktop, which goes back to the lobby; on the handheld
+// only the quit chord, which acts as always.
+//
+// The world starts afresh, which no snapshot tells: a recording of the run begins again with the
+// next frame, from the lobby.
+bool run_record_restarts = false;
+void demo_end()
+{
+    options.demo = false;
+    computers_start();
+    world_start(world);
+    run_record_restarts = run_record.bytes != NULL;
 }
 
 }  // namespace
@@ -95,26 +252,100 @@ int main(int argc, char** argv)
 {
     // Standard output may be a pipe or a file: every line must be out before an exec or exit.
     std::setvbuf(stdout, NULL, _IOLBF, 0);
-    Options options;
     const int status = options_read(argc, argv, &options);
     if (status >= 0)
         return status;
-    computer_start(&computer, options.computer_seat, options.computer_level, COMPUTER_SEED);
+    if (options.replay && !replay_load(options.replay))
+        return 2;
+    computers_start();
     if (!start_up())
         std::exit(1);
+    recorders_make();
     splash_picture = picture_splash();
     splash_sequence(&display, splash_picture);
+    if (options.replay)
+        playback_start(&replay);
+    if (run_record.bytes)
+        recorder_begin(&run_record, header_now());
 
     for (;;) {
+        if (playing && !playback_more(&playback))
+            playback_end();
+        if (playing && viewer.paused && !viewer.step) {
+            // Paused: the world stands still, and only the viewer's keys are read.
+            const Uint8* keys;
+            uint32_t from_pads;
+            const uint32_t live = live_snapshot(0, &keys, &from_pads);
+            viewer_input(&viewer, keys, live);
+            if (viewer.leave)
+                playback_end();
+            else
+                SDL_Delay(1000 / FRAME_RATE);
+            continue;
+        }
+        viewer.step = false;
+        if (run_record_restarts) {
+            recorder_begin(&run_record, header_now());
+            run_record_restarts = false;
+        }
+        if (!playing && !world.game.match_running && world.game.countdown == COUNTDOWN_IDLE &&
+            match_record.bytes && !options.demo)
+            recorder_begin(&match_record, header_now());  // until a countdown starts, again each frame
+        const int32_t was_running = world.game.match_running;
+
         frame_begin(world);
-        uint32_t word;
-        buttons_read(&buttons, &word);
-        word |= computer_buttons(&computer, world.game, world.out.playfield);
-        drain_events();
-        word |= pads_read(&pads);
-        const Uint8* keys = SDL_GetKeyState(NULL);
-        if (frame_input(world, input_snapshot(word, keys)))
-            launcher_handoff();
+        uint32_t computers = 0;
+        if (!playing) {
+            computers = computer_buttons(&computer, world.game, world.out.playfield) |
+                        computer_buttons(&second_computer, world.game, world.out.playfield);
+        }
+        const Uint8* keys;
+        uint32_t from_pads;
+        const uint32_t live = live_snapshot(computers, &keys, &from_pads);
+        uint32_t snapshot = live;
+        if (playing) {
+            viewer_input(&viewer, keys, live);
+            display_pace(&display, viewer_quarters(&viewer));
+            if (viewer.leave || !playback_next(&playback, &snapshot)) {
+                playback_end();
+                snapshot = live;
+            }
+        } else if (options.demo) {
+            snapshot = computers;
+            if (replay_profile_handheld() && quit_chord(live)) {
+                snapshot |= live;
+            } else if (!replay_profile_handheld() && (any_key(keys) || from_pads != 0)) {
+                demo_end();
+                snapshot = live;
+            }
+        }
+        if (!playing && !run_record_restarts) {
+            recorder_add(&run_record, snapshot);
+            if (!options.demo)
+                recorder_add(&match_record, snapshot);
+        }
+        if (frame_input(world, snapshot)) {
+            if (playing)
+                playback_end();  // the recorded run ended here: the playback does too
+            else
+                leave();
+        }
         frame_end(world);
+
+        if (playing)
+            continue;
+        if (was_running && !world.game.match_running) {
+            if (!options.demo)
+                save_match();
+            if (run_record.bytes) {
+                recorder_close(&run_record);
+                replay_file_write(options.record, run_record.bytes, run_record.used);
+            }
+            if (options.demo) {
+                ++demo_matches;
+                computers_start();
+            }
+        }
+        match_on = !options.demo && (world.game.match_running || world.game.countdown != COUNTDOWN_IDLE);
     }
 }

@@ -17,6 +17,12 @@ const char* const USAGE[] = {
     "  --level=strong      the computer at its strongest (the default)",
     "  --help              this text",
     "Without --computer two people play.",
+    "       klavix [--record=FILE] [--replay=FILE | --demo]",
+    "  --record=FILE       records the whole run into FILE",
+    "  --replay=FILE       plays the replay FILE back: Space pauses, Right steps, + and - change",
+    "                      the speed, Esc leaves",
+    "  --demo              the computer plays both seats, match after match, until a key",
+    "                      (--level chooses how well)",
 };
 
 void usage()
@@ -42,17 +48,56 @@ const Argument ARGUMENTS[] = {
     {"--level=strong", KEEP, LEVEL_STRONG},
 };
 
+// Arguments that take a file: the part after the '=' is the file's name.
+const char RECORD[] = "--record=";
+const char REPLAY[] = "--replay=";
+
+// The file named by an argument that starts with prefix, or null when it does not.
+const char* file_after(const char* arg, const char* prefix, size_t prefix_size)
+{
+    return strncmp(arg, prefix, prefix_size - 1) == 0 ? arg + prefix_size - 1 : 0;
+}
+
+int refuse(const char* line)
+{
+    puts(line);
+    usage();
+    return 2;
+}
+
 }  // namespace
 
 int options_read(int argc, char** argv, Options* o)
 {
     o->computer_seat = NO_SEAT;
     o->computer_level = LEVEL_STRONG;
+    o->record = 0;
+    o->replay = 0;
+    o->demo = false;
     bool level_given = false;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0) {
             usage();
             return 0;
+        }
+        const char* record = file_after(argv[i], RECORD, sizeof RECORD);
+        const char* replay = file_after(argv[i], REPLAY, sizeof REPLAY);
+        if ((record || replay) && !*(record ? record : replay)) {
+            printf("klavix: %s needs a file name\n", argv[i]);
+            usage();
+            return 2;
+        }
+        if (record) {
+            o->record = record;
+            continue;
+        }
+        if (replay) {
+            o->replay = replay;
+            continue;
+        }
+        if (strcmp(argv[i], "--demo") == 0) {
+            o->demo = true;
+            continue;
         }
         const Argument* known = 0;
         for (size_t k = 0; k < sizeof ARGUMENTS / sizeof ARGUMENTS[0]; ++k)
@@ -70,10 +115,13 @@ int options_read(int argc, char** argv, Options* o)
             level_given = true;
         }
     }
-    if (level_given && o->computer_seat == NO_SEAT) {
-        puts("klavix: --level chooses the computer's strength and needs --computer");
-        usage();
-        return 2;
-    }
+    if (o->demo && o->replay)
+        return refuse("klavix: --demo and --replay each decide who plays; give one of them");
+    if (o->demo && o->computer_seat != NO_SEAT)
+        return refuse("klavix: --demo plays both seats itself; leave out --computer");
+    if (o->demo && !level_given)
+        o->computer_level = LEVEL_BEGINNER;  // quick, lively matches unless asked otherwise
+    if (level_given && o->computer_seat == NO_SEAT && !o->demo)
+        return refuse("klavix: --level chooses the computer's strength and needs --computer");
     return -1;
 }

@@ -1,4 +1,5 @@
-// The command line: whether the computer plays, for which seat and how strongly.
+// The command line: whether the computer plays, for which seat and how strongly; replays and
+// the demo.
 #pragma once
 
 #include <stdint.h>
@@ -6,6 +7,9 @@
 struct Options {
     int32_t computer_seat;   // PIM, DRAXEL, or NO_SEAT for two people
     int32_t computer_level;  // ComputerLevel
+    const char* record;      // --record=FILE: the whole run into FILE; null: not asked
+    const char* replay;      // --replay=FILE: plays FILE back; null: not asked
+    bool demo;               // the computer plays both seats until someone takes over
 };
 
 // Reads the arguments into *o. Returns -1 when the game should start; otherwise the exit status

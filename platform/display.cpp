@@ -10,6 +10,15 @@
 
 namespace {
 
+// Waits for the frame's time; at the fastest speeds, once for every few presents.
+void pace(Display* d)
+{
+    if (++d->unwaited >= d->presents_per_wait) {
+        d->unwaited = 0;
+        SDL_framerateDelay(&d->fps);
+    }
+}
+
 #if !KLAVIX_HANDHELD
 // SDL's video drivers that open no window: they draw letters in a terminal, or nothing at all.
 // SDL falls back on them when no display answers, so they serve only a player who asks.
@@ -112,7 +121,7 @@ bool display_open(Display* d)
 
 void display_present(Display* d)
 {
-    SDL_framerateDelay(&d->fps);
+    pace(d);
     SDL_Flip(d->screen);
     ++d->presents;
 }
@@ -198,7 +207,7 @@ bool display_open(Display* d)
 
 void display_present(Display* d)
 {
-    SDL_framerateDelay(&d->fps);
+    pace(d);
     display_blow_up(d->screen, d->window, d->colours, d->scale, d->left, d->top);
     SDL_Flip(d->window);
     ++d->presents;
@@ -240,6 +249,25 @@ void display_event(Display* d, const SDL_Event* event)
 }
 
 #endif
+
+void display_pace(Display* d, int quarters)
+{
+    int rate = FRAME_RATE * quarters / 4;
+    d->presents_per_wait = 1;
+    d->unwaited = 0;
+    while (rate > FPS_UPPER_LIMIT) {
+        rate /= 2;
+        d->presents_per_wait *= 2;
+    }
+    SDL_setFramerate(&d->fps, rate > 0 ? rate : 1);
+}
+
+bool display_headless()
+{
+    char name[32];
+    return SDL_VideoDriverName(name, sizeof name) &&
+           (strcmp(name, "dummy") == 0 || strcmp(name, "offscreen") == 0);
+}
 
 void display_start(Display* d)
 {

@@ -32,11 +32,13 @@ struct Display {
     bool fullscreen;
     SDL_Surface* icon;    // kept, like every start-up object
     bool alt_pressed;     // an Alt key went down since the last switch and is not yet up
+    int presents_per_wait;  // above the frame-rate manager's fastest pace, presents share a wait
+    int unwaited;           // presents since the last wait
 
     Display()
         : screen(NULL), fps(), presents(0), window(NULL), scale(1), left(0), top(0), colours(NULL),
           desktop_w(0), desktop_h(0), window_bpp(SCREEN_BPP), fullscreen(false),
-          icon(NULL), alt_pressed(false)
+          icon(NULL), alt_pressed(false), presents_per_wait(1), unwaited(0)
     {
     }
 };
@@ -54,6 +56,14 @@ bool display_open(Display* d);
 // Starts the frame-rate manager at FRAME_RATE, sets the caption and hides the cursor.
 // Called by start-up, after the pictures are loaded.
 void display_start(Display* d);
+
+// Sets the pace to quarters/4 times FRAME_RATE (a playback's speed; 4 is the game's own).
+// Called by the frame loop when a playback's speed changes, and with 4 when it ends.
+void display_pace(Display* d, int quarters);
+
+// Whether SDL's video driver shows nothing to anyone (dummy, offscreen): a playback then runs to
+// its end and the program ends. Called by the frame loop when a playback ends.
+bool display_headless();
 
 // Waits for the frame's time, then shows the screen. The only way a frame reaches the player.
 // Called by the compose step, the splash sequence and the side panels.

@@ -5,6 +5,8 @@
 # Usage: desktop_start.sh GAME OUTDIR
 set -euo pipefail
 game=$1 out=$2
+# The game records every match; its replays go into the test's own folder.
+export XDG_DATA_HOME="$out/data"
 rm -rf "$out"
 mkdir -p "$out"
 

@@ -99,6 +99,8 @@ Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std:
         {"ASAN_OPTIONS", asan_options("verify_asan_link_order=0")},
         {"KLAVIX_SHOT_DIR", shots().string()},
         {"KLAVIX_LAUNCHER_LOG", log.string()},
+        // A desktop build records every match: into the sandbox, never the tester's own folder.
+        {"XDG_DATA_HOME", (root() / "data").string()},
     };
     for (const auto& [k, v] : env)
         vars[k] = v;

@@ -8,6 +8,9 @@
  *   KLAVIX_SHOT_FLIPS    comma-separated present numbers (from 1): flip-<n>.bmp
  *   KLAVIX_QUIT_AT_FRAME post SDL_QUIT so that frame k's event drain finds it (k from 1)
  *   KLAVIX_FLIP_LOG      append "<present> <frame> <microseconds>" per present
+ *   KLAVIX_FRAME_HASHES  append "<frame> <present> <hash>" per present: a 64-bit FNV-1a hash of
+ *                        every pixel's red, green and blue, so that screens of any pixel format
+ *                        compare by what they show
  *   KLAVIX_KEEP_PACING   when set, the frame-rate manager and delays run for real
  *   KLAVIX_PAD_COUNT     stands in for SDL's joysticks with this many pads (at most 4), named
  *                        KLAVIX_PAD_NAME (default an Xbox 360 pad's name), 6 axes, 1 hat and
@@ -107,6 +110,27 @@ Uint8* SDL_GetKeyState(int* numkeys)
     return keys;
 }
 
+static unsigned long long screen_hash(SDL_Surface* s)
+{
+    unsigned long long h = 14695981039346656037ULL;
+    if (SDL_LockSurface(s) != 0)
+        return 0;
+    const int bpp = s->format->BytesPerPixel;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint8* row = (const Uint8*)s->pixels + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 v = 0;
+            memcpy(&v, row + x * bpp, bpp);
+            Uint8 rgb[3];
+            SDL_GetRGB(v, s->format, &rgb[0], &rgb[1], &rgb[2]);
+            for (int i = 0; i < 3; ++i)
+                h = (h ^ rgb[i]) * 1099511628211ULL;
+        }
+    }
+    SDL_UnlockSurface(s);
+    return h;
+}
+
 int SDL_Flip(SDL_Surface* screen)
 {
     static int (*real)(SDL_Surface*);
@@ -117,6 +141,14 @@ int SDL_Flip(SDL_Surface* screen)
         save(screen, "frame", frames);
     if (listed(getenv("KLAVIX_SHOT_FLIPS"), flips))
         save(screen, "flip", flips);
+    const char* hashes = getenv("KLAVIX_FRAME_HASHES");
+    if (hashes) {
+        FILE* f = fopen(hashes, "a");
+        if (f) {
+            fprintf(f, "%ld %ld %016llx\n", frames, flips, screen_hash(screen));
+            fclose(f);
+        }
+    }
     const char* log = getenv("KLAVIX_FLIP_LOG");
     if (log) {
         FILE* f = fopen(log, "a");

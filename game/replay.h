@@ -1,0 +1,116 @@
+// Replays: the frame's snapshots recorded into a buffer made at start-up, and a replay's bytes
+// checked and played back as the source of the snapshots. The file format is in the README.
+#pragma once
+
+#include "game/frame.h"
+#include "game/state.h"
+#include "gfx/layers.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+static const uint32_t REPLAY_FORMAT = 1;
+static const size_t REPLAY_HEADER_BYTES = 136;
+// A day of play: a header claiming more is not a replay the game made.
+static const uint32_t REPLAY_MAX_FRAMES = 40u * 60u * 60u * 24u;
+// The recording buffer and the largest replay file read: hours of the busiest play.
+static const size_t REPLAY_MAX_BYTES = 1024u * 1024u;
+
+enum ReplayProfile { PROFILE_DESKTOP = 0, PROFILE_HANDHELD = 1 };
+enum { SEAT_PERSON = -1 };  // a seat's level when a person played it
+
+// Where a replay begins: the state of the world before its first frame. A replay of a whole run
+// begins with frame_counter 0, as start-up leaves the world; a replay of a match begins in the
+// lobby, in the frame its countdown starts.
+struct ReplayStart {
+    GameState game;
+    Drift drift;
+    int32_t frame_counter;
+};
+
+struct ReplayHeader {
+    char version[16];       // the game's version that recorded it, NUL-terminated
+    int32_t profile;        // ReplayProfile
+    int32_t level[2];       // the computer's level in each seat, or SEAT_PERSON
+    uint32_t variant[2];    // the computer's variant in each seat
+    uint32_t frames;
+    ReplayStart start;
+};
+
+// A recording: header and run-length coded snapshots in a buffer made once.
+struct Recorder {
+    unsigned char* bytes;  // null: this recorder records nothing
+    size_t used;
+    ReplayHeader header;
+    uint32_t word;     // the snapshot of the open run
+    uint32_t run;      // frames in the open run; 0 when none is open
+    uint32_t emitted;  // the snapshot of the last entry written, which the next is XORed with
+    bool full;         // the buffer ran out; the recording stops at the frames it holds
+
+    Recorder() : bytes(NULL), used(0), header(), word(0), run(0), emitted(0), full(false) {}
+};
+
+// The start of the world as it stands now, to begin a recording with.
+// Called by the frame loop before the frame a recording begins with.
+ReplayStart replay_start_of(const World& w);
+
+// Makes the recorder's buffer of REPLAY_MAX_BYTES; false when there is no memory for it.
+// Called by start-up, before the frame loop.
+bool recorder_make(Recorder* r);
+
+// Begins a recording: the header holds h (its frame count set as frames come), no frames yet.
+// Called by the frame loop before the recording's first frame; allocates nothing.
+void recorder_begin(Recorder* r, const ReplayHeader& h);
+
+// Adds one frame's snapshot. Allocates nothing and writes no file.
+// Called by the frame loop once per frame, with the snapshot the input step was given.
+void recorder_add(Recorder* r, uint32_t snapshot);
+
+// Closes the open run and the header, so that bytes[0, used) is a whole replay of the frames so
+// far; later frames go on from there. Called before the recording is written or played.
+void recorder_close(Recorder* r);
+
+// A replay's bytes as checked: the header, and how many frames the bytes really hold.
+struct Replay {
+    const unsigned char* bytes;
+    size_t size;
+    ReplayHeader header;
+    uint32_t playable;  // frames the bytes hold; fewer than header.frames when truncated
+
+    Replay() : bytes(NULL), size(0), header(), playable(0) {}
+};
+
+enum ReplayCheck { REPLAY_GOOD, REPLAY_TRUNCATED, REPLAY_BAD };
+
+// Reads and checks a replay's header and every frame. REPLAY_BAD: why holds the fault.
+// REPLAY_TRUNCATED: the bytes end inside the frames; r->playable frames can be played.
+// Called with a replay file read whole before any window opens, with a recording just closed,
+// and by the fuzz target.
+ReplayCheck replay_check(const unsigned char* bytes, size_t size, Replay* r, char* why,
+                         size_t why_size);
+
+// Puts the world where the replay begins: its state and, for a replay from the middle of a run,
+// the screen around the window as it stood (frame picture and side panels).
+// Called by the frame loop when a playback begins.
+void world_restore(World& w, const ReplayStart& s);
+
+// Playback: the replay as the source of the frames' snapshots.
+struct Playback {
+    const Replay* replay;
+    size_t at;          // the next run's bytes
+    uint32_t played;    // frames handed out
+    uint32_t word;
+    uint32_t run_left;  // frames left in the current run
+
+    Playback() : replay(NULL), at(0), played(0), word(0), run_left(0) {}
+};
+
+// Starts at the replay's first frame. Called when a playback begins.
+void playback_begin(Playback* p, const Replay* r);
+
+// The next frame's snapshot into *snapshot; false when every playable frame has been played.
+// Called by the frame loop once per played frame, in place of the players' snapshot.
+bool playback_next(Playback* p, uint32_t* snapshot);
+
+// Whether frames are left to play. Called by the frame loop before each frame.
+bool playback_more(const Playback* p);

@@ -1,0 +1,421 @@
+// Replays and the demo through the real executables: a recorded run and its playback draw the
+// same frames, every pixel of every present compared by the preload's hash; each profile plays
+// the other's replays; bad files end before any window; the demo plays on by itself.
+#include "e2e.h"
+
+#include "game/frame.h"
+#include "game/replay.h"
+#include "gfx/font.h"
+#include "platform/display.h"
+
+#include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace e2e;
+
+namespace {
+
+const std::vector<std::string> NORMAL_START = {
+    "here2",
+    "failed to load klavix.mus - ignoring",
+    "failed to load background.png - ignoring",
+};
+
+// Every present's hash, by frame (frame 0 is start-up, the splash and a playback's set-up).
+using Presents = std::map<long, std::vector<std::string>>;
+
+Presents presents(const fs::path& log)
+{
+    Presents p;
+    std::ifstream in(log);
+    long frame, flip;
+    std::string hash;
+    while (in >> frame >> flip >> hash)
+        p[frame].push_back(hash);
+    return p;
+}
+
+std::string bytes_of(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A replay played through the game's own frame steps, headless: which frames ran the match step,
+// and each whole match's result and the points' path through it.
+struct Match {
+    long first = 0, last = 0;  // frames
+    bool pim_lost = false, draxel_lost = false;
+    unsigned long long path = 14695981039346656037ULL;  // both points, every match frame
+};
+
+struct Played {
+    std::vector<bool> in_match;  // by frame from 1; [0] unused
+    std::vector<Match> matches;  // whole matches only
+    uint32_t frames = 0;
+};
+
+Played play_headless(const fs::path& file)
+{
+    Played out;
+    const std::string bytes = bytes_of(file);
+    Replay r;
+    char why[160] = "";
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    EXPECT_EQ(replay_check(b, bytes.size(), &r, why, sizeof why), REPLAY_GOOD) << file << ": " << why;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    glyphs_init();
+    static Display display;
+    if (!display.screen)
+        display_open(&display);
+    auto world = std::make_unique<World>();
+    world->out.display = &display;
+    world->out.playfield = playfield_create();
+    world_start(*world);
+    world_restore(*world, r.header.start);
+    Playback p;
+    playback_begin(&p, &r);
+    out.in_match.push_back(false);
+    Match m;
+    bool counting = false;
+    uint32_t s;
+    for (long frame = 1; playback_next(&p, &s); ++frame) {
+        frame_begin(*world);
+        frame_input(*world, s);
+        const bool running = world->game.match_running;
+        frame_rules(*world);
+        out.in_match.push_back(running);
+        if (running && !counting) {
+            m = Match();
+            m.first = frame;
+            counting = true;
+        }
+        if (running)
+            for (int32_t v : {world->game.x[0], world->game.y[0], world->game.x[1], world->game.y[1]})
+                m.path = (m.path ^ static_cast<uint32_t>(v)) * 1099511628211ULL;
+        if (counting && !world->game.match_running) {
+            m.last = frame;
+            m.pim_lost = world->game.lost[PIM];
+            m.draxel_lost = world->game.lost[DRAXEL];
+            out.matches.push_back(m);
+            counting = false;
+        }
+    }
+    out.frames = r.playable;
+    SDL_FreeSurface(world->out.playfield);
+    return out;
+}
+
+// The replays the desktop build left in the sandbox's data folder.
+std::vector<fs::path> folder_replays()
+{
+    std::vector<fs::path> v;
+    const fs::path dir = Sandbox::root() / "data" / "klavix" / "replays";
+    if (fs::exists(dir))
+        for (const auto& e : fs::directory_iterator(dir))
+            v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// The scripted inputs: pim chooses by key 4 and steers by keys and by a pad's stick (on the
+// desktop), draxel is the computer. The handheld has no pads; its pim steers by the stick.
+const std::string KEYS_HELD = "52@1-1,120@200-203,99@300-310,97@400-401,122@460-461";
+const std::string PAD_LINES = "150 160 0 0 -32000 0 0\n250 251 0 32000 0 0 0\n520 530 0 0 0 4 0\n";
+constexpr int QUIT_AT = 1500;  // the computer wins long before
+
+std::map<std::string, std::string> recording_env(const fs::path& hashes, bool pads)
+{
+    std::map<std::string, std::string> env = {
+        {"KLAVIX_HOLD_KEYS", KEYS_HELD},
+        {"KLAVIX_QUIT_AT_FRAME", std::to_string(QUIT_AT)},
+        {"KLAVIX_FRAME_HASHES", hashes.string()},
+    };
+    if (pads) {
+        const fs::path script = Sandbox::root() / "pads.txt";
+        std::ofstream(script) << PAD_LINES;
+        env["KLAVIX_PAD_COUNT"] = "1";
+        env["KLAVIX_PAD_SCRIPT"] = script.string();
+    }
+    return env;
+}
+
+Script handheld_buttons()
+{
+    return Script().idle(600).hold(STICK_UP, 3).idle(40).hold(STICK_LEFT, 5);
+}
+
+// The same frames of two runs, frame for frame, every present of each.
+void expect_same_frames(const Presents& a, long a_first, const Presents& b, long b_first, long count,
+                        const char* what)
+{
+    long differ = 0;
+    for (long k = 0; k < count; ++k) {
+        const auto i = a.find(a_first + k), j = b.find(b_first + k);
+        ASSERT_TRUE(i != a.end() && j != b.end()) << what << ": frame " << a_first + k << " or "
+                                                  << b_first + k << " was not shown";
+        if (i->second != j->second && differ++ < 5)
+            ADD_FAILURE() << what << ": frame " << a_first + k << " of the recorded run and frame "
+                          << b_first + k << " of the playback differ";
+    }
+    EXPECT_EQ(differ, 0) << what << ": frames that differ";
+}
+
+}  // namespace
+
+// The whole run recorded with --record and a match of it from the replays folder, both played
+// back: the same frames as the run drew, on the desktop build with keys, a pad and the computer.
+TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
+{
+    Sandbox box;
+    const fs::path run_file = Sandbox::root() / "run.replay";
+    const fs::path recorded = Sandbox::root() / "recorded.txt";
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, true), 120,
+                              {"--computer", "--record=" + run_file.string()});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    for (const std::string& line : r.lines)
+        EXPECT_EQ(line.rfind("klavix:", 0), std::string::npos) << "recording says nothing when all goes well: " << line;
+    const Presents rec = presents(recorded);
+    ASSERT_TRUE(fs::exists(run_file));
+    EXPECT_LT(fs::file_size(run_file), 64u * 1024);
+
+    const std::vector<fs::path> folder = folder_replays();
+    ASSERT_EQ(folder.size(), 1u) << "one match played, one replay in the folder";
+    EXPECT_LT(fs::file_size(folder[0]), 64u * 1024);
+    EXPECT_EQ(folder[0].filename().string().rfind("klavix-", 0), 0u);
+
+    // What the recording holds: the run, and the match from its countdown (both chose in frame 1,
+    // so the countdown starts in frame 2) to the frame that ended it.
+    const Played run = play_headless(run_file);
+    EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT_AT - 1)) << "every frame until the quit";
+    ASSERT_EQ(run.matches.size(), 1u);
+    const Played match = play_headless(folder[0]);
+    ASSERT_EQ(match.matches.size(), 1u);
+    EXPECT_EQ(match.frames, static_cast<uint32_t>(run.matches[0].last - 1));
+    EXPECT_EQ(match.matches[0].path, run.matches[0].path);
+
+    {
+        SCOPED_TRACE("the whole run");
+        const fs::path played = Sandbox::root() / "played-run.txt";
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}}, 120,
+                                  {"--replay=" + run_file.string()});
+        ASSERT_FALSE(p.timed_out);
+        EXPECT_EQ(p.status, 0) << "headless, a playback runs to its end and the game ends";
+        EXPECT_EQ(p.lines, NORMAL_START);
+        const Presents back = presents(played);
+        expect_same_frames(rec, 0, back, 0, QUIT_AT, "the run from start-up");
+        EXPECT_EQ(back.rbegin()->first, QUIT_AT - 1) << "no frame beyond the recording";
+    }
+    {
+        SCOPED_TRACE("the match from the folder");
+        const fs::path played = Sandbox::root() / "played-match.txt";
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}}, 120,
+                                  {"--replay=" + folder[0].string()});
+        EXPECT_EQ(p.status, 0);
+        const Presents back = presents(played);
+        expect_same_frames(rec, 2, back, 1, match.frames, "the match");
+    }
+}
+
+TEST(ReplayPlayback, RunPlaysBackFrameForFrameOnTheHandheld)
+{
+    Sandbox box;
+    box.buttons(handheld_buttons());
+    const fs::path run_file = Sandbox::root() / "run.replay";
+    const fs::path recorded = Sandbox::root() / "recorded.txt";
+    Result r = box.run(recording_env(recorded, false), 120, {"--computer", "--record=" + run_file.string()});
+    ASSERT_TRUE(r.launched);
+    EXPECT_EQ(r.lines, NORMAL_START);
+    const Played run = play_headless(run_file);
+    ASSERT_EQ(run.matches.size(), 1u);
+    EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT_AT - 1));
+
+    const fs::path played = Sandbox::root() / "played.txt";
+    Result p = box.run({{"KLAVIX_FRAME_HASHES", played.string()}}, 120, {"--replay=" + run_file.string()});
+    ASSERT_FALSE(p.timed_out);
+    EXPECT_EQ(p.status, 0) << "headless, a playback runs to its end and the game ends";
+    EXPECT_FALSE(p.launched);
+    expect_same_frames(presents(recorded), 0, presents(played), 0, QUIT_AT, "the run");
+}
+
+// A replay carries no profile's own controls: each build plays the other's. The lobby's texts
+// may be a profile's own, so the match's frames are the ones compared.
+TEST(ReplayPlayback, EachProfilePlaysTheOthersReplaysOnTheDesktop)
+{
+    struct Way {
+        const char* name;
+        bool record_on_desktop;
+    };
+    for (const Way way : {Way{"handheld to desktop", false}, Way{"desktop to handheld", true}}) {
+        SCOPED_TRACE(way.name);
+        Sandbox box;
+        box.buttons(handheld_buttons());
+        const fs::path run_file = Sandbox::root() / "run.replay";
+        const fs::path recorded = Sandbox::root() / "recorded.txt";
+        const fs::path played = Sandbox::root() / "played.txt";
+        const std::vector<std::string> record_args = {"--computer", "--record=" + run_file.string()};
+        const std::vector<std::string> play_args = {"--replay=" + run_file.string()};
+        const std::map<std::string, std::string> play_env = {{"KLAVIX_FRAME_HASHES", played.string()}};
+        Result r = way.record_on_desktop
+                       ? box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, true), 120, record_args)
+                       : box.run(recording_env(recorded, false), 120, record_args);
+        ASSERT_FALSE(r.timed_out);
+        Result p = way.record_on_desktop ? box.run({play_env}, 120, play_args)
+                                         : box.run_binary(KLAVIX_DESKTOP_EXE, play_env, 120, play_args);
+        ASSERT_FALSE(p.timed_out);
+        EXPECT_EQ(p.status, 0);
+        const Played run = play_headless(run_file);
+        ASSERT_EQ(run.matches.size(), 1u);
+        const Match& m = run.matches[0];
+        EXPECT_GT(m.last - m.first, 100);
+        expect_same_frames(presents(recorded), m.first, presents(played), m.first, m.last - m.first + 1,
+                           "the match");
+    }
+}
+
+TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
+{
+    // A good replay to damage: a short run of the handheld build.
+    std::string good;
+    {
+        Sandbox box;
+        box.buttons(Script().hold(START | STICK_PRESS, 1));
+        const fs::path file = Sandbox::root() / "good.replay";
+        box.run({{"KLAVIX_QUIT_AT_FRAME", "400"}}, 60, {"--record=" + file.string()});
+        good = bytes_of(file);
+        ASSERT_GT(good.size(), REPLAY_HEADER_BYTES + 4);
+    }
+    auto with32 = [&](size_t at, uint32_t v) {
+        std::string b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
+        return b;
+    };
+    std::string random(3000, '\0');
+    uint32_t x = 12345;
+    for (char& c : random)
+        c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+
+    struct Case {
+        const char* name;
+        std::string bytes;  // written as the file, unless the case makes something else
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"empty", "", "empty"},
+        {"truncated in the magic", good.substr(0, 5), "truncated inside its header"},
+        {"truncated in the header", good.substr(0, 100), "truncated inside its header"},
+        {"wrong magic", "GIF89a" + good.substr(6), "not a klavix replay"},
+        {"a newer format version", with32(8, 9), "format version 9, newer than this game reads (1)"},
+        {"billions of frames", with32(48, 4000000000u), "claiming 4000000000 frames"},
+        {"random bytes", random, "not a klavix replay"},
+        {"a start in the middle of a match", with32(56 + 4 * 14, 1), "not a lobby frame"},
+        {"bytes after the last frame", good + "\x01\x02", "bytes after its last frame"},
+        {"a folder", "", "is a folder"},
+        {"not there", "", "cannot be opened: No such file or directory"},
+        {"a pipe", "", "is not a regular file"},
+        {"larger than any replay", std::string(REPLAY_MAX_BYTES + 1, 'K'), "larger than any replay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.buttons(Script().idle(1));
+        const fs::path file = Sandbox::root() / "bad file.replay";
+        const std::string name = c.name;
+        if (name == "a folder")
+            fs::create_directories(file);
+        else if (name == "a pipe")
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else if (name != "not there")
+            std::ofstream(file, std::ios::binary) << c.bytes;
+        const auto flips = Sandbox::root() / "flips";
+        Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}}, 30, {"--replay=" + file.string()});
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 2);
+        ASSERT_EQ(r.lines.size(), 1u) << "one line";
+        EXPECT_NE(r.lines[0].find(file.string()), std::string::npos) << r.lines[0];
+        EXPECT_NE(r.lines[0].find(c.fault), std::string::npos) << r.lines[0];
+        EXPECT_FALSE(fs::exists(flips)) << "a frame was shown";
+        EXPECT_FALSE(r.launched);
+    }
+
+    // Cut inside the frames: it plays the frames it holds, and says so.
+    Sandbox box;
+    box.buttons(Script().idle(1));
+    const fs::path file = Sandbox::root() / "cut.replay";
+    std::ofstream(file, std::ios::binary) << good.substr(0, good.size() - 1);
+    const auto flips = Sandbox::root() / "flips";
+    Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}}, 30, {"--replay=" + file.string()});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_GE(r.lines.size(), 1u);
+    EXPECT_NE(r.lines[0].find(file.string() + " is truncated after"), std::string::npos) << r.lines[0];
+    EXPECT_NE(r.lines[0].find("of its 399 frames; playing those"), std::string::npos) << r.lines[0];
+    EXPECT_TRUE(fs::exists(flips));
+}
+
+TEST(ReplayFiles, AFolderThatCannotBeMadeCostsOneLineAndTheGamePlaysOnOnTheDesktop)
+{
+    Sandbox box;
+    // The data folder is a file: no replays folder can be made under it.
+    const fs::path blocked = Sandbox::root() / "blocked";
+    std::ofstream(blocked) << "a file";
+    const fs::path hashes = Sandbox::root() / "hashes.txt";
+    auto env = recording_env(hashes, false);
+    env["XDG_DATA_HOME"] = blocked.string();
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 120, {"--computer"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.lines.size(), NORMAL_START.size() + 1);
+    EXPECT_EQ(r.lines.back(), "klavix: cannot record the match in " + blocked.string() +
+                                  "/klavix/replays: Not a directory");
+    EXPECT_EQ(presents(hashes).rbegin()->first, QUIT_AT - 1) << "the game played on to the quit";
+}
+
+// The demo: the computer in both seats, match after match, each match another.
+TEST(Demo, PlaysWholeMatchesThatDifferUntilQuit)
+{
+    Sandbox box;
+    box.buttons(Script().idle(1));
+    const fs::path file = Sandbox::root() / "demo.replay";
+    constexpr int FRAMES = 24000;
+    Result r = box.run({{"KLAVIX_QUIT_AT_FRAME", std::to_string(FRAMES)}}, 300,
+                       {"--demo", "--record=" + file.string()});
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_TRUE(r.launched) << "it played on until the quit";
+    EXPECT_EQ(r.lines, NORMAL_START);
+    const Played demo = play_headless(file);
+    EXPECT_EQ(demo.frames, static_cast<uint32_t>(FRAMES - 1));
+    ASSERT_GE(demo.matches.size(), 2u) << "two whole matches in " << FRAMES << " frames";
+    for (size_t i = 1; i < demo.matches.size(); ++i) {
+        EXPECT_NE(demo.matches[i].path, demo.matches[i - 1].path) << "match " << i + 1 << " repeats the one before";
+        EXPECT_TRUE(demo.matches[i].pim_lost || demo.matches[i].draxel_lost);
+    }
+}
+
+// On the desktop a key ends the demo in the lobby: from there the frames are a fresh start's.
+TEST(Demo, AKeyReturnsToTheLobbyOnTheDesktop)
+{
+    Sandbox box;
+    const fs::path fresh = Sandbox::root() / "fresh.txt";
+    const fs::path demo = Sandbox::root() / "demo.txt";
+    constexpr int KEY_AT = 500, AFTER = 200;
+    box.run_binary(KLAVIX_DESKTOP_EXE,
+                   {{"KLAVIX_FRAME_HASHES", fresh.string()}, {"KLAVIX_QUIT_AT_FRAME", std::to_string(AFTER + 1)}}, 60);
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                              {{"KLAVIX_FRAME_HASHES", demo.string()},
+                               {"KLAVIX_HOLD_KEYS", "98@" + std::to_string(KEY_AT) + "-" + std::to_string(KEY_AT)},
+                               {"KLAVIX_QUIT_AT_FRAME", std::to_string(KEY_AT + AFTER + 1)}},
+                              60, {"--demo"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    const Presents d = presents(demo);
+    // Frame 300: the demo is playing, not waiting in the lobby.
+    EXPECT_NE(d.at(300).back(), presents(fresh).at(100).back());
+    expect_same_frames(presents(fresh), 1, d, KEY_AT + 1, AFTER, "the lobby after the demo");
+}

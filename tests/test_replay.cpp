@@ -1,0 +1,229 @@
+// The replay format: what a recorder writes is what a playback hands back, frame for frame;
+// the checker's verdict on every cut of a good replay and on damaged headers; a full buffer.
+#include "game/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+ReplayHeader plain_header()
+{
+    ReplayHeader h;
+    std::memset(h.version, 0, sizeof h.version);
+    h.profile = PROFILE_HANDHELD;
+    h.level[0] = SEAT_PERSON;
+    h.level[1] = 1;
+    h.variant[0] = 0;
+    h.variant[1] = 77;
+    h.frames = 0;
+    h.start.game = GameState();
+    h.start.drift = Drift();
+    h.start.frame_counter = 2;
+    return h;
+}
+
+struct Recorded {
+    std::vector<unsigned char> bytes;
+    ReplayHeader header;
+};
+
+Recorded record(const std::vector<uint32_t>& snapshots, const ReplayHeader& h = plain_header())
+{
+    static Recorder r;
+    if (!r.bytes)
+        recorder_make(&r);
+    recorder_begin(&r, h);
+    for (uint32_t s : snapshots)
+        recorder_add(&r, s);
+    recorder_close(&r);
+    return {std::vector<unsigned char>(r.bytes, r.bytes + r.used), r.header};
+}
+
+std::vector<uint32_t> play(const Replay& r)
+{
+    Playback p;
+    playback_begin(&p, &r);
+    std::vector<uint32_t> out;
+    uint32_t s;
+    while (playback_next(&p, &s))
+        out.push_back(s);
+    return out;
+}
+
+std::vector<uint32_t> random_presses(size_t frames, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<uint32_t> v;
+    uint32_t word = 0;
+    while (v.size() < frames) {
+        word ^= 1u << (gen() % 32);
+        v.insert(v.end(), std::min<size_t>(1 + gen() % 90, frames - v.size()), word);
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST(ReplayFormat, PlaybackHandsBackEveryRecordedSnapshotInOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> snapshots;
+    };
+    const Case cases[] = {
+        {"no frames", {}},
+        {"one frame", {0x8000}},
+        {"all bits, then none, then all", {0xFFFFFFFFu, 0, 0xFFFFFFFFu}},
+        {"every frame another word", {1, 2, 3, 4, 0x80000000u, 0x40000, 0}},
+        {"a long run of one word", std::vector<uint32_t>(300000, 0x1 | 0x8000)},
+        {"pressing and letting go at random", random_presses(20000, 1)},
+        {"another such session", random_presses(5000, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Recorded rec = record(c.snapshots);
+        Replay r;
+        char why[160] = "";
+        ASSERT_EQ(replay_check(rec.bytes.data(), rec.bytes.size(), &r, why, sizeof why), REPLAY_GOOD) << why;
+        EXPECT_EQ(r.header.frames, c.snapshots.size());
+        EXPECT_EQ(r.playable, c.snapshots.size());
+        EXPECT_EQ(play(r), c.snapshots);
+        EXPECT_EQ(r.header.level[1], 1);
+        EXPECT_EQ(r.header.variant[1], 77u);
+        EXPECT_EQ(r.header.profile, PROFILE_HANDHELD);
+        EXPECT_NE(r.header.version[0], '\0') << "the game's version is recorded";
+    }
+}
+
+TEST(ReplayFormat, TheStartStateComesBackAsRecorded)
+{
+    ReplayHeader h = plain_header();
+    h.start.game.scheme[PIM] = SCHEME_ROTATE;
+    h.start.game.scheme[DRAXEL] = SCHEME_NORMAL;
+    h.start.game.lives[PIM] = 0;
+    h.start.game.lives[DRAXEL] = 3;
+    h.start.game.lost[PIM] = 1;
+    h.start.game.x[DRAXEL] = 252;
+    h.start.game.y[PIM] = 223;
+    h.start.game.countdown = 57;
+    h.start.drift.x = 123.5f;
+    h.start.drift.step_y = -0.5f;
+    const Recorded rec = record({1, 1, 2}, h);
+    Replay r;
+    char why[160] = "";
+    ASSERT_EQ(replay_check(rec.bytes.data(), rec.bytes.size(), &r, why, sizeof why), REPLAY_GOOD) << why;
+    const ReplayStart& s = r.header.start;
+    EXPECT_EQ(s.game.scheme[PIM], SCHEME_ROTATE);
+    EXPECT_EQ(s.game.scheme[DRAXEL], SCHEME_NORMAL);
+    EXPECT_EQ(s.game.lives[PIM], 0);
+    EXPECT_EQ(s.game.lives[DRAXEL], 3);
+    EXPECT_EQ(s.game.lost[PIM], 1);
+    EXPECT_EQ(s.game.x[DRAXEL], 252);
+    EXPECT_EQ(s.game.y[PIM], 223);
+    EXPECT_EQ(s.game.countdown, 57);
+    EXPECT_EQ(s.drift.x, 123.5f);
+    EXPECT_EQ(s.drift.step_y, -0.5f);
+    EXPECT_EQ(s.frame_counter, 2);
+}
+
+// A replay cut anywhere: inside the header it is refused, inside the frames it plays the
+// frames before the cut, exactly those.
+TEST(ReplayFormat, EveryCutIsRefusedInTheHeaderAndPlaysWholeFramesAfterIt)
+{
+    const std::vector<uint32_t> snapshots = random_presses(3000, 3);
+    const Recorded rec = record(snapshots);
+    for (size_t cut = 0; cut < rec.bytes.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        Replay r;
+        char why[160] = "";
+        const ReplayCheck c = replay_check(rec.bytes.data(), cut, &r, why, sizeof why);
+        if (cut < REPLAY_HEADER_BYTES) {
+            ASSERT_EQ(c, REPLAY_BAD);
+            EXPECT_NE(std::string(why).find(cut == 0 ? "empty" : "truncated inside its header"), std::string::npos) << why;
+            continue;
+        }
+        ASSERT_EQ(c, REPLAY_TRUNCATED) << why;
+        EXPECT_NE(std::string(why).find("truncated after"), std::string::npos) << why;
+        const std::vector<uint32_t> played = play(r);
+        ASSERT_EQ(played.size(), r.playable);
+        ASSERT_LT(played.size(), snapshots.size());
+        EXPECT_TRUE(std::equal(played.begin(), played.end(), snapshots.begin()));
+    }
+}
+
+TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
+{
+    const Recorded good = record({0x1, 0x1, 0x1, 0x40});
+    auto put32 = [](std::vector<unsigned char>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"wrong magic", [](auto& b) { b[0] = 'X'; }, "not a klavix replay"},
+        {"a newer format", [&](auto& b) { put32(b, 8, 2); }, "format version 2, newer than this game reads (1)"},
+        {"format 0", [&](auto& b) { put32(b, 8, 0); }, "format version 0"},
+        {"billions of frames", [&](auto& b) { put32(b, 48, 3000000000u); }, "claiming 3000000000 frames"},
+        {"a version without its end", [](auto& b) { std::memset(b.data() + 12, 'v', 16); }, "game version"},
+        {"an unknown profile", [&](auto& b) { put32(b, 28, 7); }, "unknown profile 7"},
+        {"an unknown level", [&](auto& b) { put32(b, 32, 5); }, "unknown computer level 5"},
+        {"a match running at the start", [&](auto& b) { put32(b, 56 + 4 * 14, 1); }, "not a lobby frame"},
+        {"a point off the field", [&](auto& b) { put32(b, 56, 0x80000000u); }, "off the field"},
+        {"a heading of 9", [&](auto& b) { put32(b, 56 + 4 * 4, 9); }, "bad heading"},
+        {"lives of 8", [&](auto& b) { put32(b, 56 + 4 * 9, 8); }, "bad lives"},
+        {"a drift that is not a number", [&](auto& b) { put32(b, 120, 0x7FC00000u); }, "drift"},
+        {"a frame counter of 3", [&](auto& b) { put32(b, 52, 3); }, "frame counter"},
+        {"more frames than claimed", [&](auto& b) { put32(b, 48, 2); }, "more frames than its header claims"},
+        {"bytes after the last frame", [](auto& b) { b.push_back(1); b.push_back(0); }, "bytes after its last frame"},
+        {"a run of no frames", [](auto& b) { b[REPLAY_HEADER_BYTES] = 0; }, "a bad run of frames at byte 136"},
+        {"a number of six bytes", [](auto& b) {
+             b.resize(REPLAY_HEADER_BYTES);
+             b.insert(b.end(), {0x81, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00});
+         }, "a bad run of frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> b = good.bytes;
+        c.damage(b);
+        Replay r;
+        char why[160] = "";
+        EXPECT_EQ(replay_check(b.data(), b.size(), &r, why, sizeof why), REPLAY_BAD);
+        EXPECT_NE(std::string(why).find(c.fault), std::string::npos) << why;
+    }
+}
+
+// A buffer that runs out keeps every frame it took, playable, and takes no more.
+TEST(ReplayFormat, AFullBufferStopsTheRecordingWithEveryFrameBeforeIt)
+{
+    Recorder r;
+    ASSERT_TRUE(recorder_make(&r));
+    recorder_begin(&r, plain_header());
+    // Every frame another word: a run per frame, the costliest a recording can be.
+    uint32_t frames = 0;
+    for (uint32_t i = 0; !r.full; ++i, ++frames)
+        recorder_add(&r, i * 2654435761u);
+    --frames;  // the frame that found the buffer full was not taken
+    recorder_close(&r);
+    EXPECT_LE(r.used, REPLAY_MAX_BYTES);
+    Replay replay;
+    char why[160] = "";
+    ASSERT_EQ(replay_check(r.bytes, r.used, &replay, why, sizeof why), REPLAY_GOOD) << why;
+    EXPECT_EQ(replay.playable, frames);
+    const std::vector<uint32_t> played = play(replay);
+    ASSERT_EQ(played.size(), frames);
+    for (uint32_t i = 0; i < frames; ++i)
+        ASSERT_EQ(played[i], i * 2654435761u) << "frame " << i;
+    free(r.bytes);
+}
