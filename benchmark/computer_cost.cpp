@@ -7,11 +7,9 @@
 // frame in which a crash started the next rally); benchmark/computer_cost.sh joins these with
 // the dumps. Run natively, it only plays.
 #include "benchmark/baselines.h"
+#include "benchmark/headless.h"
 #include "game/computer.h"
-#include "game/frame.h"
 #include "game/input.h"
-#include "gfx/font.h"
-#include "platform/display.h"
 
 #include <valgrind/callgrind.h>
 
@@ -36,16 +34,10 @@ int main(int argc, char** argv)
     const int seat = std::strcmp(argv[2], "pim") == 0 ? PIM : DRAXEL;
     const long frames = std::atol(argv[3]);
 
-    glyphs_init();
     static Display display;
     static World world;
-    if (!display_open(&display))
+    if (!headless_world_open(world, display))
         return 1;
-    world.out.display = &display;
-    world.out.playfield = playfield_create();
-    if (!world.out.playfield)
-        return 1;
-    world_start(world);
 
     static Computer computer, other;
     computer_start(&computer, seat, LEVEL_STRONG, COMPUTER_SEED);

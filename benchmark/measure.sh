@@ -2,6 +2,7 @@
 # Measures the real executable of a measuring build (benchmark/CMakeLists.txt) on the scripted
 # session and prints the benchmark's table.
 #   measure.sh full <build>    the whole session, callgrind twice, a paced run of all of it
+#   measure.sh quick <build>   the whole session, callgrind once, a paced run of all of it
 #   measure.sh small <build>   the session up to the end of its first match, each run once:
 #                              a smoke check that the measuring still works
 #   measure.sh allocs <build>  only the allocation count; fails unless it is 0 from frame 3
@@ -86,11 +87,13 @@ play LD_PRELOAD="$build/libklavix_probe.so" KLAVIX_PROBE_LOG="$out/paced.log" KL
 report+=(--pacing "$out/paced.log")
 # The same manager pacing nothing, 30 s (5 s for a smoke check), for comparison.
 alone=1200
-[ "$mode" = full ] || alone=200
+[ "$mode" = small ] && alone=200
 "$build/klavix_pace_alone" "$alone" > "$out/alone.txt"
 report+=(--pacing-alone "$out/alone.txt")
 
 cpu=$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //')
 type=$(grep -m1 '^CMAKE_BUILD_TYPE:' "$build/CMakeCache.txt" | sed 's/.*=//')
-title="Klavix benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $mode session: $(nproc) cores ($cpu), load average $(cut -d' ' -f1-3 /proc/loadavg); handheld profile, $type build"
+session="the whole session"
+[ "$mode" = small ] && session="the session to the end of its first match"
+title="Klavix benchmark, $(date -u '+%Y-%m-%d %H:%M UTC'), $session: $(nproc) cores ($cpu), load average $(cut -d' ' -f1-3 /proc/loadavg); handheld profile, $type build"
 exec "${report[@]}" --title "$title" "$@"

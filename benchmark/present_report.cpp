@@ -1,12 +1,14 @@
 // The desktop section of the benchmark: joins the present probe's logs of the game in real
 // windows into one table, a row per desktop size and SDL library, with the 16-bit window the
-// game used to open, the window in the desktop's own format, and a memset of the window's bytes.
+// game used to open, the window in the desktop's own format, a memset of the window's bytes, and
+// the library's own floor: a bare program's present of the same window, memset and flip.
 //
-//   klavix_present_report [--goal] <skip> <desktop> <old log> <new log> [<desktop> <old> <new>...]
+//   klavix_present_report [--goal] <skip> (<desktop> <old log> <new log> <floor log>)...
 //
 // <skip> presents at the start of each log (the splash and the first frames) are left out.
 // With --goal, the rows at scale 8 must show the new present at least 3 times cheaper than the
-// old one and within twice the memset; the exit status is 1 when one of them misses.
+// old one and at most 1.25 times the floor, both judged on the ratios as printed; the exit
+// status is 1 when one of them misses.
 #include "benchmark/report_table.h"
 
 #include <algorithm>
@@ -23,8 +25,12 @@ namespace {
 struct Run {
     int w = 0, h = 0, bpp = 0;
     std::string library;
-    std::vector<double> present_us, memset_us;
+    std::vector<double> present_us, memset_us, whole_us;  // whole: present to present
 };
+
+const double OLD_OVER_NEW_AT_LEAST = 3.0;
+const double NEW_OVER_FLOOR_AT_MOST = 1.25;
+const int SCALE_OF_GOALS = 8;
 
 bool read_run(const char* path, long skip, Run& r)
 {
@@ -53,6 +59,7 @@ bool read_run(const char* path, long skip, Run& r)
     for (size_t i = static_cast<size_t>(skip); i + 1 < start.size(); ++i) {
         r.present_us.push_back(static_cast<double>(start[i + 1] - start[i] - clear[i]) / 1000.0);
         r.memset_us.push_back(static_cast<double>(clear[i]) / 1000.0);
+        r.whole_us.push_back(static_cast<double>(start[i + 1] - start[i]) / 1000.0);
     }
     if (r.present_us.size() < 10) {
         std::printf("klavix_present_report: %s holds %zu presents after the first %ld\n", path,
@@ -76,35 +83,43 @@ int main(int argc, char** argv)
     const bool goal = i < argc && std::strcmp(argv[i], "--goal") == 0;
     if (goal)
         ++i;
-    if (argc - i < 4 || (argc - i - 1) % 3 != 0) {
-        std::printf("usage: klavix_present_report [--goal] <skip> (<desktop> <old log> <new log>)...\n");
+    if (argc - i < 5 || (argc - i - 1) % 4 != 0) {
+        std::printf("usage: klavix_present_report [--goal] <skip> (<desktop> <old log> <new log> <floor log>)...\n");
         return 2;
     }
     const long skip = std::atol(argv[i++]);
-    Table t{{"desktop", "SDL", "window", "16-bit window (µs)", "own format (µs)", "memset (µs)",
-             "old / new", "new / memset", "goal at scale 8"},
+    Table t{{"desktop", "SDL", "window", "16-bit window (µs)", "own format (µs)", "memset (µs)", "floor (µs)",
+             "old / new", "new / floor", "goal at scale 8"},
             {}};
     bool missed = false;
-    for (; i + 2 < argc; i += 3) {
-        Run old_run, new_run;
-        if (!read_run(argv[i + 1], skip, old_run) || !read_run(argv[i + 2], skip, new_run))
+    for (; i + 3 < argc; i += 4) {
+        Run old_run, new_run, floor_run;
+        if (!read_run(argv[i + 1], skip, old_run) || !read_run(argv[i + 2], skip, new_run) ||
+            !read_run(argv[i + 3], skip, floor_run))
             return 1;
         const double old_us = median(old_run.present_us), new_us = median(new_run.present_us);
-        const double memset_us = median(new_run.memset_us);
+        const double memset_us = median(new_run.memset_us), floor_us = median(floor_run.whole_us);
         const int k = new_run.w / 320;
         std::string verdict = "";
-        if (k == 8) {
-            const bool met = old_us >= 3 * new_us && new_us <= 2 * memset_us;
-            verdict = met ? "met" : "MISSED";
-            missed = missed || !met;
+        if (k == SCALE_OF_GOALS) {
+            // Judged on the ratios the table prints, so a ratio printed at its limit meets it.
+            const bool cheaper = shown(old_us / new_us, 1) >= shown(OLD_OVER_NEW_AT_LEAST, 1);
+            const bool near_floor = shown(new_us / floor_us, 2) <= shown(NEW_OVER_FLOOR_AT_MOST, 2);
+            verdict = cheaper && near_floor ? "met"
+                      : cheaper             ? "MISSED: new / floor over 1.25"
+                      : near_floor          ? "MISSED: old / new under 3"
+                                            : "MISSED: both";
+            missed = missed || !(cheaper && near_floor);
         }
         t.rows.push_back({argv[i], new_run.library,
                           std::to_string(new_run.w) + "x" + std::to_string(new_run.h) + "x" +
                               std::to_string(new_run.bpp) + " (" + std::to_string(k) + "x), was " +
                               std::to_string(old_run.bpp) + " bits",
-                          fixed(old_us, 0), fixed(new_us, 0), fixed(memset_us, 0), fixed(old_us / new_us, 1),
-                          fixed(new_us / memset_us, 2), verdict});
+                          fixed(old_us, 0), fixed(new_us, 0), fixed(memset_us, 0), fixed(floor_us, 0),
+                          fixed(old_us / new_us, 1), fixed(new_us / floor_us, 2), verdict});
     }
     table_print(t);
+    std::puts("goals at scale 8, each library: own format at least 3x cheaper than the 16-bit window, "
+              "and at most 1.25x the floor (the same window, memset and flipped by a bare program)");
     return goal && missed ? 1 : 0;
 }

@@ -36,8 +36,9 @@ for way in plain recording; do
   play "$way-allocs" LD_PRELOAD="$build/libklavix_allocs.so $build/libklavix_probe.so" \
     KLAVIX_ALLOC_LOG="$out/$way.allocs" -- "$game" "${args[@]}"
   steady=$(sed -n 's/^S //p' "$out/$way.allocs")
-  echo "$way: heap allocations and frees from the third frame on: ${steady:-no count}"
-  [ "$steady" = "0 0" ] || status=1
+  verdict=met
+  [ "$steady" = "0 0" ] || { verdict=MISSED; status=1; }
+  echo "$way: heap allocations and frees from the third frame on: ${steady:-no count} (goal 0 0: $verdict)"
 done
 if [ ! -s "$out/session.replay" ]; then
   echo "recording: no replay was written"

@@ -8,11 +8,8 @@
 // and one line per finished match:  M <frame> <result>
 // The game is deterministic for a given button file, so these are the frames the real
 // executable runs on the same file, in the same order.
-#include "game/frame.h"
+#include "benchmark/headless.h"
 #include "game/input.h"
-#include "gfx/font.h"
-#include "gfx/pictures.h"
-#include "platform/display.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,18 +52,10 @@ int main(int argc, char** argv)
         std::printf("cannot read %s\n", argv[1]);
         return 1;
     }
-    glyphs_init();
     static Display display;
     static World world;
-    if (!display_open(&display))
+    if (!headless_world_open(world, display))
         return 1;
-    world.out.display = &display;
-    world.out.playfield = playfield_create();
-    if (!world.out.playfield)
-        return 1;
-    world.out.frame_picture = picture_frame();
-    display_start(&display);
-    world_start(world);
 
     static Uint8 keys[SDLK_LAST];  // no keyboard: only the button file counts
     bool ended = false;

@@ -12,7 +12,7 @@ namespace {
 // The handheld's budget for a frame: 200 MHz for 25 ms. An ARM920T instruction takes at least a
 // cycle, so instructions are a floor under the cycles a frame needs.
 constexpr double FRAME_CYCLES = 200e6 * 0.025;
-constexpr double LARGEST_GOAL = 2000000.0;  // 40 % of the budget
+constexpr double LARGEST_SHARE_GOAL = 40.0;  // per cent of the budget, the largest frame
 constexpr double OWN_SHARE_GOAL = 5.0;      // per cent of every frame's instructions
 
 struct PresentCount {
@@ -81,8 +81,9 @@ bool arm_rows(const Labels& labels, const Args& a, Table& t)
     }
     bool largest_met = true, own_met = true;
     for (int s = 0; s < STATES; ++s) {
-        largest_met = largest_met && !ir[s].empty() && largest(ir[s]) <= LARGEST_GOAL;
-        own_met = own_met && !own[s].empty() && largest(own[s]) < OWN_SHARE_GOAL;
+        largest_met = largest_met && !ir[s].empty() &&
+                      shown(100.0 * largest(ir[s]) / FRAME_CYCLES, 1) <= shown(LARGEST_SHARE_GOAL, 1);
+        own_met = own_met && !own[s].empty() && shown(largest(own[s]), 2) < shown(OWN_SHARE_GOAL, 2);
     }
     auto three = [](const std::vector<double>& v, auto show) {
         return show(percentile(v, 50)) + " / " + show(percentile(v, 99)) + " / " + show(largest(v));

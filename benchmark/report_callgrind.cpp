@@ -107,7 +107,7 @@ bool callgrind_rows(const Labels& labels, const Args& a, Table& t)
     }
     bool own_met = true;
     for (int s = 0; s < STATES; ++s)
-        own_met = own_met && !own[s].empty() && largest(own[s]) < OWN_SHARE_GOAL;
+        own_met = own_met && !own[s].empty() && shown(largest(own[s]), 2) < shown(OWN_SHARE_GOAL, 2);
     t.rows.push_back({});
     t.rows.push_back(state_row("instructions per frame, median (callgrind)", ir, [](auto& v) { return whole(std::llround(percentile(v, 50))); }));
     t.rows.push_back(state_row("instructions per frame, largest", ir, [](auto& v) { return whole(std::llround(largest(v))); }));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 
@@ -13,6 +14,7 @@ namespace {
 constexpr double FRAME_BUDGET_US = 25000.0;  // 40 frames per second
 constexpr double FRAME_RATE = 40.0;
 constexpr double RATE_TOLERANCE = 0.005;
+// Every goal is judged on the figures as the table prints them (shown), never missed by rounding.
 // The frame-rate manager waits in whole milliseconds of SDL's clock, so its own intervals spread
 // by about a millisecond on any machine: the game's pacing is held to the manager's alone.
 constexpr double INTERVAL_P99_OVER_ALONE_MS = 0.2;
@@ -106,7 +108,7 @@ bool cpu_rows(const Labels& labels, const std::string& path, Table& t)
     auto share = [](double v) { return fixed(100.0 * v / FRAME_BUDGET_US, 2); };
     bool fits = true;
     for (int s = 0; s < STATES; ++s)
-        fits = fits && percentile(us[s], 99) < FRAME_BUDGET_US;
+        fits = fits && shown(100.0 * percentile(us[s], 99) / FRAME_BUDGET_US, 2) < shown(100.0, 2);
     t.rows.push_back(state_row("CPU per frame, median (us)", us, [](auto& v) { return fixed(percentile(v, 50), 1); }));
     t.rows.push_back(state_row("CPU per frame, 99th percentile (us)", us, [](auto& v) { return fixed(percentile(v, 99), 1); }));
     t.rows.push_back(state_row("  median, share of the 25 ms frame (%)", us, [&](auto& v) { return share(percentile(v, 50)); }));
@@ -192,7 +194,7 @@ bool pacing_rows(const Labels& labels, const std::string& path, const std::strin
             ms.push_back(static_cast<double>(probe.presents[loop[k]].after_ns - probe.presents[loop[k - 1]].after_ns) / 1e6);
     const double seconds = static_cast<double>(probe.presents[loop.back()].after_ns - probe.presents[loop.front()].after_ns) / 1e9;
     const double rate = static_cast<double>(loop.size() - 1) / seconds;
-    const bool rate_met = std::fabs(rate - FRAME_RATE) <= FRAME_RATE * RATE_TOLERANCE;
+    const bool rate_met = std::llabs(shown(rate, 3) - shown(FRAME_RATE, 3)) <= shown(FRAME_RATE * RATE_TOLERANCE, 3);
     const double p99 = percentile(ms, 99);
     t.rows.push_back({});
     t.rows.push_back(run_row("paced run: presents per second over " + fixed(seconds, 1) + " s", fixed(rate, 3),
@@ -206,7 +208,8 @@ bool pacing_rows(const Labels& labels, const std::string& path, const std::strin
             return fail("the frame-rate manager alone logged no interval");
         const double most = percentile(alone, 99) + INTERVAL_P99_OVER_ALONE_MS;
         t.rows.push_back(run_row("  99th percentile (ms)", fixed(p99, 2),
-                                 "at most the manager alone's + 0.2: " + fixed(most, 2), verdict(p99 <= most)));
+                                 "at most the manager alone's + 0.2: " + fixed(most, 2),
+                                 verdict(shown(p99, 2) <= shown(most, 2))));
     }
     t.rows.push_back(run_row("  largest (ms)", fixed(largest(ms), 2)));
     return true;

@@ -2,7 +2,9 @@
 #include "benchmark/report_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -59,4 +61,9 @@ std::string whole(long long value) { return std::to_string(value); }
 std::string range(long long low, long long high)
 {
     return low == high ? whole(low) : whole(low) + "-" + whole(high);
+}
+
+long long shown(double value, int decimals)
+{
+    return std::llround(std::strtod(fixed(value, decimals).c_str(), nullptr) * std::pow(10.0, decimals));
 }

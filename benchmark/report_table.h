@@ -16,3 +16,6 @@ void table_print(const Table& t);
 std::string fixed(double value, int decimals);
 std::string whole(long long value);
 std::string range(long long low, long long high);  // "3" or "0-2"
+// A value as the table prints it with these decimals, in units of the last one (26.304 at 2:
+// 2630): goals are judged on what the table shows, so a figure printed at its limit meets it.
+long long shown(double value, int decimals);

@@ -83,8 +83,16 @@ else
   kill -0 "$inside" 2>/dev/null || fail "the stand-in ./test did not outlive the killed check"
   outside "after the run was killed"
   kill -9 "$inside" 2>/dev/null
+  # A command in the copy left there, through the same namespace.
+  got=$(timeout 60 "$checkout/scripts/debian13-check" --in-root /bin/bash -c 'echo "in the copy: $PWD"' 2>&1)
+  [ "$(echo "$got" | tail -1)" = "in the copy: /klavix" ] || fail "--in-root ran something else: $got"
+  outside "after --in-root"
 fi
 rm -f "/dev/shm/$shm"
+# Whatever a failed case left running in the stand-in root.
+for p in /proc/[0-9]*; do
+  [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill -9 "${p#/proc/}" 2>/dev/null
+done
 
 [ $failures -eq 0 ] && echo "debian13-check: the machine's mounts stayed as they were"
 exit $((failures > 0))
