@@ -40,6 +40,8 @@ void frame_begin(World& w)
     }
     if (!w.game.match_running) {
         lobby_texts(w.game, w.out.playfield);
+        if (w.replay_key_shown)
+            lobby_replay_key(w.game, w.out.playfield);
         countdown_step(w.game, w.out);
         countdown_digit(w.game, w.out.playfield);
     }

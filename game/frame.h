@@ -27,8 +27,9 @@ struct World {
     Drift drift;
     SDL_Rect window;
     int32_t frame_counter;  // counts the first two frames, then stays at 2
+    int32_t replay_key_shown;  // the lobby names the key that plays the last match (desktop)
 
-    World() : background(NULL), window(window_rect()), frame_counter(0) {}
+    World() : background(NULL), window(window_rect()), frame_counter(0), replay_key_shown(0) {}
 };
 
 // Creates the playfield with black as its transparent colour; null after one line on failure.

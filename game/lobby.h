@@ -12,3 +12,7 @@ void lobby_texts(const GameState& g, SDL_Surface* playfield);
 // Draws "3", "2" or "1" in the middle while the countdown runs.
 // Called by the frame loop right after the countdown step.
 void countdown_digit(const GameState& g, SDL_Surface* playfield);
+
+// Names the key that plays the last match again, to each player, while the lobby waits (not
+// during the countdown). Called by the frame loop after the lobby texts on a desktop.
+void lobby_replay_key(const GameState& g, SDL_Surface* playfield);

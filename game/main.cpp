@@ -203,6 +203,10 @@ void computers_start()
     }
 }
 
+// Set when the world was put elsewhere than its snapshots lead: a recording of the run begins
+// again with the next frame.
+bool run_record_restarts = false;
+
 void playback_start(const Replay* r)
 {
     world_restore(world, r->header.start);
@@ -222,6 +226,7 @@ void playback_end()
         std::exit(0);
     }
     computers_start();
+    run_record_restarts = run_record.bytes != NULL;
 }
 
 bool any_key(const Uint8* keys)
@@ -234,16 +239,28 @@ bool any_key(const Uint8* keys)
 
 // The demo ends at a key or a pad on a desktop, which goes back to the lobby; on the handheld
 // only the quit chord, which acts as always.
-//
-// The world starts afresh, which no snapshot tells: a recording of the run begins again with the
-// next frame, from the lobby.
-bool run_record_restarts = false;
 void demo_end()
 {
     options.demo = false;
     computers_start();
     world_start(world);
-    run_record_restarts = run_record.bytes != NULL;
+    run_record_restarts = run_record.bytes != NULL;  // the world starts afresh
+}
+
+// The desktop lobby's key that plays the last match again.
+const SDLKey WATCH_KEY = SDLK_F5;
+bool watch_key_down = false;
+bool watch_asked = false;
+Replay last_replay;
+
+// Whether the watch key went down in this lobby frame while a last match is kept.
+void watch_input(const Uint8* keys)
+{
+    const bool down = keys[WATCH_KEY] != 0;
+    if (down && !watch_key_down && last_match.used > REPLAY_HEADER_BYTES &&
+        !world.game.match_running && world.game.countdown == COUNTDOWN_IDLE)
+        watch_asked = true;
+    watch_key_down = down;
 }
 
 }  // namespace
@@ -263,9 +280,10 @@ int main(int argc, char** argv)
     recorders_make();
     splash_picture = picture_splash();
     splash_sequence(&display, splash_picture);
+    world.replay_key_shown = !replay_profile_handheld();
     if (options.replay)
         playback_start(&replay);
-    if (run_record.bytes)
+    else if (run_record.bytes)
         recorder_begin(&run_record, header_now());
 
     for (;;) {
@@ -284,6 +302,12 @@ int main(int argc, char** argv)
             continue;
         }
         viewer.step = false;
+        if (watch_asked) {
+            watch_asked = false;
+            char why[160];
+            if (replay_check(last_match.bytes, last_match.used, &last_replay, why, sizeof why) == REPLAY_GOOD)
+                playback_start(&last_replay);
+        }
         if (run_record_restarts) {
             recorder_begin(&run_record, header_now());
             run_record_restarts = false;
@@ -292,6 +316,7 @@ int main(int argc, char** argv)
             match_record.bytes && !options.demo)
             recorder_begin(&match_record, header_now());  // until a countdown starts, again each frame
         const int32_t was_running = world.game.match_running;
+        const bool played = playing;  // this frame's snapshot comes from a replay
 
         frame_begin(world);
         uint32_t computers = 0;
@@ -310,7 +335,9 @@ int main(int argc, char** argv)
                 playback_end();
                 snapshot = live;
             }
-        } else if (options.demo) {
+        } else if (!options.demo) {
+            watch_input(keys);
+        } else {
             snapshot = computers;
             if (replay_profile_handheld() && quit_chord(live)) {
                 snapshot |= live;
@@ -319,7 +346,7 @@ int main(int argc, char** argv)
                 snapshot = live;
             }
         }
-        if (!playing && !run_record_restarts) {
+        if (!played && !run_record_restarts) {
             recorder_add(&run_record, snapshot);
             if (!options.demo)
                 recorder_add(&match_record, snapshot);
@@ -332,7 +359,7 @@ int main(int argc, char** argv)
         }
         frame_end(world);
 
-        if (playing)
+        if (played)
             continue;
         if (was_running && !world.game.match_running) {
             if (!options.demo)

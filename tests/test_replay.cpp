@@ -1,6 +1,7 @@
 // The replay format: what a recorder writes is what a playback hands back, frame for frame;
 // the checker's verdict on every cut of a good replay and on damaged headers; a full buffer.
 #include "game/replay.h"
+#include "game/viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -226,4 +227,62 @@ TEST(ReplayFormat, AFullBufferStopsTheRecordingWithEveryFrameBeforeIt)
     for (uint32_t i = 0; i < frames; ++i)
         ASSERT_EQ(played[i], i * 2654435761u) << "frame " << i;
     free(r.bytes);
+}
+
+// The playback's keys act as they go down; held, they act once.
+TEST(Viewer, KeysActAsTheyGoDown)
+{
+    struct Frame {
+        std::vector<SDLKey> keys;
+        uint32_t live;
+        bool paused, step, leave;
+        int32_t quarters;
+    };
+    const uint32_t QUIT = 0x400 | 0x800;
+    const std::vector<Frame> frames = {
+        {{}, 0, false, false, false, 4},
+        {{SDLK_SPACE}, 0, true, false, false, 4},
+        {{SDLK_SPACE}, 0, true, false, false, 4},   // still held: no second toggle
+        {{SDLK_RIGHT}, 0, true, true, false, 4},
+        {{}, 0, true, false, false, 4},             // the loop used the step
+        {{SDLK_SPACE}, 0, false, false, false, 4},
+        {{SDLK_RIGHT}, 0, false, false, false, 4},  // no steps while playing
+        {{SDLK_EQUALS}, 0, false, false, false, 8},
+        {{}, 0, false, false, false, 8},
+        {{SDLK_KP_PLUS}, 0, false, false, false, 16},
+        {{}, 0, false, false, false, 16},
+        {{SDLK_PLUS}, 0, false, false, false, 32},
+        {{}, 0, false, false, false, 32},
+        {{SDLK_PLUS}, 0, false, false, false, 32},  // 8x is the fastest
+        {{}, 0, false, false, false, 32},
+    };
+    Viewer v;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        Uint8 keys[SDLK_LAST] = {};
+        for (SDLKey k : frames[i].keys)
+            keys[k] = 1;
+        viewer_input(&v, keys, frames[i].live);
+        EXPECT_EQ(v.paused, frames[i].paused);
+        EXPECT_EQ(v.step, frames[i].step);
+        EXPECT_EQ(v.leave, frames[i].leave);
+        EXPECT_EQ(viewer_quarters(&v), frames[i].quarters);
+        v.step = false;
+    }
+    Uint8 keys[SDLK_LAST] = {};
+    for (int i = 0; i < 10; ++i) {
+        keys[i % 2 ? SDLK_KP_MINUS : SDLK_MINUS] = 1;
+        viewer_input(&v, keys, 0);
+        keys[SDLK_KP_MINUS] = keys[SDLK_MINUS] = 0;
+        viewer_input(&v, keys, 0);
+    }
+    EXPECT_EQ(viewer_quarters(&v), 1) << "a quarter of the pace is the slowest";
+    viewer_input(&v, keys, 0x400);
+    EXPECT_FALSE(v.leave) << "half the quit chord";
+    viewer_input(&v, keys, QUIT);
+    EXPECT_TRUE(v.leave) << "the quit chord";
+    Viewer w;
+    keys[SDLK_ESCAPE] = 1;
+    viewer_input(&w, keys, 0);
+    EXPECT_TRUE(w.leave) << "Esc";
 }

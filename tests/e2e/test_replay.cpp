@@ -419,3 +419,55 @@ TEST(Demo, AKeyReturnsToTheLobbyOnTheDesktop)
     EXPECT_NE(d.at(300).back(), presents(fresh).at(100).back());
     expect_same_frames(presents(fresh), 1, d, KEY_AT + 1, AFTER, "the lobby after the demo");
 }
+
+// The desktop lobby's key plays the match just played, frame for frame, from its countdown.
+TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
+{
+    Sandbox box;
+    const fs::path hashes = Sandbox::root() / "hashes.txt";
+    constexpr int WATCH_AT = 1000;  // the match against the computer is over by then
+    auto env = recording_env(hashes, true);
+    env["KLAVIX_HOLD_KEYS"] = KEYS_HELD + ",286@" + std::to_string(WATCH_AT) + "-" + std::to_string(WATCH_AT);
+    env["KLAVIX_QUIT_AT_FRAME"] = "5000";
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 120, {"--computer"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0) << "headless, the playback's end ends the game";
+    const std::vector<fs::path> folder = folder_replays();
+    ASSERT_EQ(folder.size(), 1u);
+    const Played match = play_headless(folder[0]);
+    ASSERT_EQ(match.matches.size(), 1u);
+    ASSERT_LT(match.frames + 1, static_cast<uint32_t>(WATCH_AT)) << "the match ended before the key";
+    const Presents p = presents(hashes);
+    // The key is seen in its frame; the playback's first frame is the next.
+    expect_same_frames(p, 2, p, WATCH_AT + 1, match.frames, "the match and its playback");
+    EXPECT_EQ(p.rbegin()->first, static_cast<long>(WATCH_AT + match.frames)) << "the game ended with the playback";
+}
+
+// The folder keeps the newest 50 of the game's replays and nothing else is touched.
+TEST(ReplayFiles, TheFolderKeepsTheNewestFiftyOnTheDesktop)
+{
+    Sandbox box;
+    const fs::path dir = Sandbox::root() / "data" / "klavix" / "replays";
+    fs::create_directories(dir);
+    std::vector<std::string> old;
+    for (int i = 0; i < 55; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "klavix-2020%02d%02d-120000-01.replay", 1 + i / 28, 1 + i % 28);
+        old.push_back(name);
+        std::ofstream(dir / name) << "old";
+    }
+    for (const char* foreign : {"notes.txt", "klavix-mine.replay", "klavix-20000101-000000-01.replay.bak"})
+        std::ofstream(dir / foreign) << "the player's own";
+    const fs::path hashes = Sandbox::root() / "hashes.txt";
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(hashes, false), 120, {"--computer"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    for (int i = 0; i < 55; ++i)
+        EXPECT_EQ(fs::exists(dir / old[i]), i >= 6) << old[i];
+    for (const char* foreign : {"notes.txt", "klavix-mine.replay", "klavix-20000101-000000-01.replay.bak"})
+        EXPECT_TRUE(fs::exists(dir / foreign)) << foreign;
+    size_t ours = 0;
+    for (const fs::path& f : folder_replays())
+        ours += f.extension() == ".replay" && f.filename().string().size() == 32;
+    EXPECT_EQ(ours, 50u);
+}
