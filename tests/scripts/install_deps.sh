@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Only the tools the script needs, so that the machine's own sudo is not found where the case
 # has none.
-for t in bash env grep cat; do ln -s "$(command -v "$t")" "$work/bin/$t"; done
+for t in bash env grep cat seq; do ln -s "$(command -v "$t")" "$work/bin/$t"; done
 cat >"$work/bin/id" <<'S'
 #!/bin/sh
 echo 1000
