@@ -9,7 +9,6 @@
 #include "benchmark/baselines.h"
 #include "benchmark/headless.h"
 #include "game/computer.h"
-#include "game/input.h"
 
 #include <valgrind/callgrind.h>
 
@@ -46,7 +45,6 @@ int main(int argc, char** argv)
     if (computer_opponent)
         computer_start(&other, seat ^ 1, opponent == "beginner" ? LEVEL_BEGINNER : LEVEL_STRONG, 2);
 
-    static Uint8 keys[SDLK_LAST];
     for (long f = 1; f <= frames; ++f) {
         CALLGRIND_DUMP_STATS;
         const char* state = world.game.match_running ? "match" : world.game.countdown == COUNTDOWN_IDLE ? "lobby" : "countdown";
@@ -55,7 +53,7 @@ int main(int argc, char** argv)
         uint32_t word = measured_computer(&computer, world);
         word |= computer_opponent ? computer_buttons(&other, world.game, world.out.playfield)
                                   : baseline_buttons(bot, world.game, world.out.playfield);
-        frame_input(world, input_snapshot(word, keys));
+        frame_input(world, word);
         frame_end(world);
         if (world.game.match_running && world.game.lives[PIM] + world.game.lives[DRAXEL] != lives)
             state = "rally";

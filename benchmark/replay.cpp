@@ -9,7 +9,6 @@
 // The game is deterministic for a given button file, so these are the frames the real
 // executable runs on the same file, in the same order.
 #include "benchmark/headless.h"
-#include "game/input.h"
 
 #include <cstdio>
 #include <cstring>
@@ -57,7 +56,6 @@ int main(int argc, char** argv)
     if (!headless_world_open(world, display))
         return 1;
 
-    static Uint8 keys[SDLK_LAST];  // no keyboard: only the button file counts
     bool ended = false;
     for (long frame = 1; !ended; ++frame) {
         const long before = display.presents;
@@ -65,7 +63,7 @@ int main(int argc, char** argv)
         const char* state = state_of(world.game);
         frame_begin(world);
         const uint32_t word = next_word(in, &ended);
-        if (frame_input(world, input_snapshot(word, keys))) {
+        if (frame_input(world, word)) {
             std::printf("F %ld %s 0\n", frame, state);
             return 0;
         }

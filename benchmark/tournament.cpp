@@ -10,7 +10,6 @@
 #include "benchmark/headless.h"
 #include "benchmark/report_table.h"
 #include "game/computer.h"
-#include "game/input.h"
 
 #include <chrono>
 #include <cstdio>
@@ -89,14 +88,13 @@ struct Tally {
 // Plays one match from the lobby to its result; the first player's result is tallied.
 void play_match(World& w, Contender& a, Contender& b, int a_seat, Tally& t)
 {
-    static Uint8 keys[SDLK_LAST];  // no keyboard
     bool started = false;
     for (long frame = 0; frame < MATCH_FRAME_LIMIT; ++frame) {
         frame_begin(w);
         const uint32_t word = a.buttons(w) | b.buttons(w);
         const bool running = w.game.match_running;
         const int32_t lives = w.game.lives[PIM] + w.game.lives[DRAXEL];
-        frame_input(w, input_snapshot(word, keys));
+        frame_input(w, word);
         // What a frame shows changes nothing in the game, and drawing it would take most of
         // the time: the tournament plays without looking.
         frame_rules(w);

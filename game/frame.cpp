@@ -39,7 +39,7 @@ void frame_begin(World& w)
         ++w.frame_counter;
     }
     if (!w.game.match_running) {
-        lobby_texts(w.game, w.out.playfield);
+        lobby_texts(w.game, w.out.playfield, w.choice_names);
         if (w.replay_key_shown)
             lobby_replay_key(w.game, w.out.playfield);
         countdown_step(w.game, w.out);

@@ -2,6 +2,7 @@
 // belongs to the caller, who owns the button device and SDL's event queue.
 #pragma once
 
+#include "game/lobby.h"
 #include "game/match.h"
 #include "game/state.h"
 #include "gfx/layers.h"
@@ -28,8 +29,12 @@ struct World {
     SDL_Rect window;
     int32_t frame_counter;  // counts the first two frames, then stays at 2
     int32_t replay_key_shown;  // the lobby names the key that plays the last match (desktop)
+    const ChoiceNames* choice_names;  // null: the lobby names the handheld's buttons
 
-    World() : background(NULL), window(window_rect()), frame_counter(0), replay_key_shown(0) {}
+    World()
+        : background(NULL), window(window_rect()), frame_counter(0), replay_key_shown(0), choice_names(NULL)
+    {
+    }
 };
 
 // Creates the playfield with black as its transparent colour; null after one line on failure.
@@ -44,8 +49,9 @@ void world_start(World& w);
 // Called by the frame loop at the start of each frame.
 void frame_begin(World& w);
 
-// Hands this frame's snapshot (input_snapshot) to the lobby or the match input; true when the
-// players asked to quit. Called by the frame loop once the snapshot is made.
+// Hands this frame's snapshot, the button word every source of presses has filled (the button
+// device, the keyboard, the pads, the computer, or a replay), to the lobby or the match input;
+// true when the players asked to quit. Called by the frame loop once the snapshot is made.
 bool frame_input(World& w, uint32_t snapshot);
 
 // The match step while a match runs, then the compose step and the present.

@@ -1,29 +1,24 @@
-// Player input over one snapshot per frame: the button word with the keys' controls added.
+// Player input over one snapshot per frame: the button word, which every source of presses
+// has filled before the input step.
 #include "game/input.h"
 
 namespace {
 
-// One control: held when any of its bits is set in the snapshot. Its key sets the first bit.
-struct Control {
-    uint32_t mask;
-    SDLKey key;
-};
+// One control: held when any of its bits is set in the snapshot.
+typedef uint32_t Control;
 
-bool held(const Control& c, uint32_t snapshot)
-{
-    return (snapshot & c.mask) != 0;
-}
+bool held(Control c, uint32_t snapshot) { return (snapshot & c) != 0; }
 
 }  // namespace
 
 // The lobby's controls, in the order they are tested: a player holding both choices ends on
 // normal controls because the normal choice comes last.
-static const Control DRAXEL_ROTATE = {0x200, SDLK_1};      // SELECT
-static const Control QUIT_FIRST = {0x400, SDLK_2};
-static const Control QUIT_SECOND = {0x800, SDLK_3};
-static const Control PIM_ROTATE = {0x10000 | 0x20000, SDLK_5};  // either volume button
-static const Control PIM_NORMAL = {0x40000, SDLK_4};      // stick press
-static const Control DRAXEL_NORMAL = {0x100, SDLK_RETURN}; // START
+static const Control DRAXEL_ROTATE = 0x200;             // SELECT
+static const Control QUIT_FIRST = 0x400;
+static const Control QUIT_SECOND = 0x800;
+static const Control PIM_ROTATE = 0x10000 | 0x20000;    // either volume button
+static const Control PIM_NORMAL = 0x40000;              // stick press
+static const Control DRAXEL_NORMAL = 0x100;             // START
 
 bool quit_chord(uint32_t snapshot)
 {
@@ -54,27 +49,10 @@ struct Steering {
 
 static const Steering STEERING[2] = {
     // pim: stick left, stick right, stick up, stick down
-    {{0x4, SDLK_x}, {0x40, SDLK_c}, {0x1, SDLK_a}, {0x10, SDLK_z}, UP, DOWN},
+    {0x4, 0x40, 0x1, 0x10, UP, DOWN},
     // draxel: left, right, down and up face buttons
-    {{0x1000, SDLK_LEFT}, {0x2000, SDLK_RIGHT}, {0x4000, SDLK_DOWN}, {0x8000, SDLK_UP}, DOWN, UP},
+    {0x1000, 0x2000, 0x4000, 0x8000, DOWN, UP},
 };
-
-// Every control with a key, for the snapshot.
-static const Control* const KEYED[] = {
-    &DRAXEL_ROTATE, &QUIT_FIRST, &QUIT_SECOND, &PIM_ROTATE, &PIM_NORMAL, &DRAXEL_NORMAL,
-    &STEERING[PIM].left, &STEERING[PIM].right, &STEERING[PIM].turn_left, &STEERING[PIM].turn_right,
-    &STEERING[DRAXEL].left, &STEERING[DRAXEL].right, &STEERING[DRAXEL].turn_left,
-    &STEERING[DRAXEL].turn_right,
-};
-
-uint32_t input_snapshot(uint32_t buttons, const Uint8* keys)
-{
-    uint32_t snapshot = buttons;
-    for (size_t i = 0; i < sizeof KEYED / sizeof KEYED[0]; ++i)
-        if (keys[KEYED[i]->key])
-            snapshot |= KEYED[i]->mask & (0u - KEYED[i]->mask);  // the lowest bit
-    return snapshot;
-}
 
 static void steer(GameState& g, int p, uint32_t snapshot)
 {

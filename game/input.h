@@ -1,16 +1,11 @@
-// Player input: the frame's snapshot of held controls, the lobby's scheme choices and quit
-// chord, and steering during a match.
+// Player input over the frame's snapshot: the button word that the button device, the keyboard
+// (platform/keyboard), the pads and the computer have all filled, the one input the rules read
+// and what a replay records. The lobby's scheme choices and quit chord, steering in a match.
 #pragma once
 
 #include "game/state.h"
 
-#include <SDL.h>
 #include <stdint.h>
-
-// The frame's snapshot: the button word (device, pads and computer already ORed in) with the
-// button bits of every control whose key is down added. It is the one input the rules read, and
-// what a replay records. Called by the frame loop once per frame, after the key state is fetched.
-uint32_t input_snapshot(uint32_t buttons, const Uint8* keys);
 
 // Whether the snapshot holds the quit chord. Called by the lobby input and a playback's controls.
 bool quit_chord(uint32_t snapshot);

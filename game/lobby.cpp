@@ -4,6 +4,7 @@
 #include "gfx/font.h"
 
 #include <SDL_gfxPrimitives.h>
+#include <stdio.h>
 
 namespace {
 
@@ -34,6 +35,7 @@ struct TextRow {
 };
 
 // Blanks pad each button name to nine characters so the scheme names line up.
+const int CHOICE_COLUMN = 9;
 const TextRow ROWS[ROW_COUNT] = {
     {"draw", 130, 30, 15, FACING_PIM},
     {"draw", 120, 190, 15, FACING_DRAXEL},
@@ -78,6 +80,16 @@ void draw_row(SDL_Surface* playfield, Row r)
     draw_text(playfield, t.text, t.x, t.y, t.size, t.orient);
 }
 
+// A choice line with another name where the button's stands: the same place, size and turn.
+void draw_choice(SDL_Surface* playfield, Row r, const char* name)
+{
+    const TextRow& t = ROWS[r];
+    char line[48];
+    // The name's own column ends in a blank, however long the name.
+    snprintf(line, sizeof line, "%-*.*s %s", CHOICE_COLUMN - 1, CHOICE_COLUMN - 1, name, t.text + CHOICE_COLUMN);
+    draw_text(playfield, line, t.x, t.y, t.size, t.orient);
+}
+
 void result_rows(const GameState& g, SDL_Surface* playfield)
 {
     if (g.lost[PIM] && g.lost[DRAXEL]) {
@@ -90,11 +102,14 @@ void result_rows(const GameState& g, SDL_Surface* playfield)
     }
 }
 
-void player_rows(const GameState& g, int p, SDL_Surface* playfield)
+void player_rows(const GameState& g, int p, SDL_Surface* playfield, const ChoiceNames* names)
 {
     const PlayerRows& rows = PLAYER_ROWS[p];
     draw_row(playfield, rows.welcome);
-    if (g.scheme[p] == SCHEME_NONE) {
+    if (g.scheme[p] == SCHEME_NONE && names) {
+        draw_choice(playfield, rows.first_choice, names->normal[p]);
+        draw_choice(playfield, rows.second_choice, names->rotate[p]);
+    } else if (g.scheme[p] == SCHEME_NONE) {
         draw_row(playfield, rows.first_choice);
         draw_row(playfield, rows.second_choice);
     } else if (g.countdown == COUNTDOWN_IDLE) {
@@ -108,7 +123,7 @@ void player_rows(const GameState& g, int p, SDL_Surface* playfield)
 
 }  // namespace
 
-void lobby_texts(const GameState& g, SDL_Surface* playfield)
+void lobby_texts(const GameState& g, SDL_Surface* playfield, const ChoiceNames* names)
 {
     if (!playfield)
         return;
@@ -117,7 +132,7 @@ void lobby_texts(const GameState& g, SDL_Surface* playfield)
     if (g.countdown == COUNTDOWN_IDLE)
         result_rows(g, playfield);
     for (int p = PIM; p <= DRAXEL; ++p)
-        player_rows(g, p, playfield);
+        player_rows(g, p, playfield, names);
 }
 
 // In the free columns between each player's lines and the results, turned to each player.

@@ -5,9 +5,17 @@
 
 #include <SDL.h>
 
-// Wipes the playfield and draws the welcome, choice, waiting and result lines.
-// Called by the frame loop at the start of every lobby frame, before the countdown step.
-void lobby_texts(const GameState& g, SDL_Surface* playfield);
+// What each player presses for the lobby's two choices, indexed by Player: a desktop names its
+// keys or pads there, at most 8 characters each.
+struct ChoiceNames {
+    const char* normal[2];
+    const char* rotate[2];
+};
+
+// Wipes the playfield and draws the welcome, choice, waiting and result lines; the choice lines
+// name the handheld's buttons, or what names gives. Called by the frame loop at the start of
+// every lobby frame, before the countdown step.
+void lobby_texts(const GameState& g, SDL_Surface* playfield, const ChoiceNames* names);
 
 // Draws "3", "2" or "1" in the middle while the countdown runs.
 // Called by the frame loop right after the countdown step.

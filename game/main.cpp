@@ -10,9 +10,14 @@
 #include "gfx/pictures.h"
 #include "platform/buttons.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 #include "platform/launcher.h"
 #include "platform/pads.h"
 #include "platform/replay_files.h"
+#if !KLAVIX_HANDHELD
+#include "platform/keymap.h"
+#include "platform/settings.h"
+#endif
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -35,6 +40,17 @@ Mix_Music* music = NULL;
 Options options;
 Computer computer;         // the computer's seat; in the demo, pim
 Computer second_computer;  // the demo's draxel
+Keyboard keyboard;
+uint32_t people_bits = ~0u;  // what keys and pads may press: not the computer's seat's controls
+#if !KLAVIX_HANDHELD
+Settings settings;  // the player's settings file, read once at start-up
+
+// What the lobby names for each player's two choices: the player's keys, or the buttons of the
+// pad that plays that seat. Only what start-up found decides it, so that a replay played back
+// on the same machine draws the lobby as the recorded run did.
+char key_names[2][2][KEY_LABEL_MAX + 1];
+ChoiceNames choice_names;
+#endif
 
 // Replays. The frame's snapshot goes to every recording; while a playback runs, the replay
 // supplies the snapshot instead, and nothing is recorded.
@@ -52,6 +68,34 @@ int32_t demo_matches = 0;  // matches the demo has begun; each gets variants of 
 const char* const MUSIC_FILE = "klavix.mus";
 const char* const BACKGROUND_FILE = "background.png";
 
+#if !KLAVIX_HANDHELD
+
+const KeyControl CHOICE_KEYS[2][2] = {{KEY_PIM_NORMAL, KEY_PIM_ROTATE}, {KEY_DRAXEL_NORMAL, KEY_DRAXEL_ROTATE}};
+
+// The layout of the pad that plays a player's seat, or null when none does.
+const PadLayout* seat_pad(int player)
+{
+    for (int i = 0; i < MAX_PADS; ++i)
+        if (pads.pad[i] && pads.seat[i] == player)
+            return &pads.layout[i];
+    return NULL;
+}
+
+// The lobby's names: a player whose seat a pad plays is named its buttons, the others their keys.
+void name_choices()
+{
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        const PadLayout* pad = seat_pad(p);
+        for (int c = 0; c < 2; ++c)
+            key_label(keyboard.map.key[CHOICE_KEYS[p][c]], key_names[p][c], sizeof key_names[p][c]);
+        choice_names.normal[p] = pad ? pad->normal_name : key_names[p][0];
+        choice_names.rotate[p] = pad ? pad->rotate_name : key_names[p][1];
+    }
+    world.choice_names = &choice_names;
+}
+
+#endif
+
 // Returns false when the game cannot run; the message has been printed.
 bool start_up()
 {
@@ -62,6 +106,9 @@ bool start_up()
         std::puts("GPIO OPEN FAIL");
         return false;
     }
+#if !KLAVIX_HANDHELD
+    settings_load(&settings);
+#endif
     sdl_start();
     if (!display_video_ready())
         return false;
@@ -80,9 +127,16 @@ bool start_up()
         return false;
     world.out.frame_picture = picture_frame();
     world.background = background_load(BACKGROUND_FILE);
-    pads_open(&pads);
+    pads_open(&pads, options.computer_seat);
     display_start(&display);
     world_start(world);
+#if !KLAVIX_HANDHELD
+    // SDL knows its key names once its video is up.
+    keymap_from_settings(&keyboard.map, &settings, options.keys != NULL);
+    name_choices();
+    // Every part of the game has taken its own names by now: what is left, nobody knows.
+    settings_report_unknown(&settings);
+#endif
     return true;
 }
 
@@ -175,8 +229,11 @@ void drain_events()
     while (SDL_PollEvent(&event))
         if (event.type == SDL_QUIT)
             leave();
-        else
-            display_event(&display, &event);
+        else {
+            const bool switched = display_event(&display, &event);
+            keyboard_event(&keyboard, &event, switched);
+            pads_event(&pads, &event);
+        }
 }
 
 // The players' snapshot of this frame: buttons, the computer's presses, pads and keys.
@@ -186,9 +243,9 @@ uint32_t live_snapshot(uint32_t computers, const Uint8** keys, uint32_t* from_pa
     buttons_read(&buttons, &word);
     word |= computers;
     drain_events();
-    *from_pads = pads_read(&pads);
+    *from_pads = pads_read(&pads) & people_bits;
     *keys = SDL_GetKeyState(NULL);
-    return input_snapshot(word | *from_pads, *keys);
+    return word | *from_pads | (keyboard_read(&keyboard, *keys) & people_bits);
 }
 
 void computers_start()
@@ -272,6 +329,23 @@ int main(int argc, char** argv)
     const int status = options_read(argc, argv, &options);
     if (status >= 0)
         return status;
+#if KLAVIX_HANDHELD
+    // The handheld's keys are its own.
+    if (options.keys) {
+        std::printf("klavix: unknown option --keys=%s\n", options.keys);
+        options_usage();
+        return 2;
+    }
+#else
+    if (options.keys && !keymap_preset(&keyboard.map, options.keys)) {
+        std::printf("klavix: unknown key set %s (the sets: %s)\n", options.keys, KEY_PRESET_NAMES);
+        options_usage();
+        return 2;
+    }
+    // A person's keys and pads never press the computer's controls.
+    if (options.computer_seat == PIM || options.computer_seat == DRAXEL)
+        people_bits = ~seat_bits(options.computer_seat);
+#endif
     if (options.replay && !replay_load(options.replay))
         return 2;
     computers_start();

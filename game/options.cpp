@@ -15,6 +15,7 @@ const char* const USAGE[] = {
     "  --computer=draxel   the same as --computer",
     "  --level=beginner    a computer that a child can beat",
     "  --level=strong      the computer at its strongest (the default)",
+    "  --keys=PRESET       a ready-made key set on a desktop: default, laptop or azerty",
     "  --help              this text",
     "Without --computer two people play.",
     "       klavix [--record=FILE] [--replay=FILE | --demo]",
@@ -25,11 +26,15 @@ const char* const USAGE[] = {
     "                      (--level chooses how well)",
 };
 
-void usage()
+}  // namespace
+
+void options_usage()
 {
     for (size_t i = 0; i < sizeof USAGE / sizeof USAGE[0]; ++i)
         puts(USAGE[i]);
 }
+
+namespace {
 
 // Every argument the game takes, and what it sets.
 struct Argument {
@@ -50,6 +55,7 @@ const Argument ARGUMENTS[] = {
 
 // Arguments that take a file: the part after the '=' is the file's name.
 const char RECORD[] = "--record=";
+const char KEYS[] = "--keys=";
 const char REPLAY[] = "--replay=";
 
 // The file named by an argument that starts with prefix, or null when it does not.
@@ -61,7 +67,7 @@ const char* file_after(const char* arg, const char* prefix, size_t prefix_size)
 int refuse(const char* line)
 {
     puts(line);
-    usage();
+    options_usage();
     return 2;
 }
 
@@ -74,17 +80,18 @@ int options_read(int argc, char** argv, Options* o)
     o->record = 0;
     o->replay = 0;
     o->demo = false;
+    o->keys = 0;
     bool level_given = false;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0) {
-            usage();
+            options_usage();
             return 0;
         }
         const char* record = file_after(argv[i], RECORD, sizeof RECORD);
         const char* replay = file_after(argv[i], REPLAY, sizeof REPLAY);
         if ((record || replay) && !*(record ? record : replay)) {
             printf("klavix: %s needs a file name\n", argv[i]);
-            usage();
+            options_usage();
             return 2;
         }
         if (record) {
@@ -99,13 +106,19 @@ int options_read(int argc, char** argv, Options* o)
             o->demo = true;
             continue;
         }
+        // The set's name is checked against the keyboard's own table, which only a desktop has.
+        const char* keys = file_after(argv[i], KEYS, sizeof KEYS);
+        if (keys) {
+            o->keys = keys;
+            continue;
+        }
         const Argument* known = 0;
         for (size_t k = 0; k < sizeof ARGUMENTS / sizeof ARGUMENTS[0]; ++k)
             if (strcmp(argv[i], ARGUMENTS[k].text) == 0)
                 known = &ARGUMENTS[k];
         if (!known) {
             printf("klavix: unknown option %s\n", argv[i]);
-            usage();
+            options_usage();
             return 2;
         }
         if (known->seat != KEEP)

@@ -1,5 +1,5 @@
 // The command line: whether the computer plays, for which seat and how strongly; replays and
-// the demo.
+// the demo; which ready-made key set a desktop's keyboard uses.
 #pragma once
 
 #include <stdint.h>
@@ -10,6 +10,7 @@ struct Options {
     const char* record;      // --record=FILE: the whole run into FILE; null: not asked
     const char* replay;      // --replay=FILE: plays FILE back; null: not asked
     bool demo;               // the computer plays both seats until someone takes over
+    const char* keys;        // --keys=PRESET: the set's name; null: not asked
 };
 
 // Reads the arguments into *o. Returns -1 when the game should start; otherwise the exit status
@@ -17,3 +18,7 @@ struct Options {
 // argument it does not know and the usage (2) have been printed. Called by the main routine
 // before anything is opened.
 int options_read(int argc, char** argv, Options* o);
+
+// Prints the usage. Called by options_read, and by the main routine for a key set it does not
+// know.
+void options_usage();

@@ -126,7 +126,7 @@ void display_present(Display* d)
     ++d->presents;
 }
 
-void display_event(Display*, const SDL_Event*) {}
+bool display_event(Display*, const SDL_Event*) { return false; }
 
 #else
 
@@ -219,33 +219,34 @@ bool is_alt(SDLKey key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
 }  // namespace
 
-void display_event(Display* d, const SDL_Event* event)
+bool display_event(Display* d, const SDL_Event* event)
 {
     if (event->type != SDL_KEYDOWN && event->type != SDL_KEYUP)
-        return;
+        return false;
     const SDL_keysym& key = event->key.keysym;
     if (is_alt(key.sym)) {
         d->alt_pressed = event->type == SDL_KEYDOWN;
-        return;
+        return false;
     }
     if (event->type != SDL_KEYDOWN)
-        return;
+        return false;
     // Only an Alt pressed since the last switch counts. The window being replaced can take the
     // Alt's release with it, and SDL reads the keyboard afresh when the new window gets the
     // focus, so SDL's own modifiers can go on showing an Alt that is long up and turn every
     // later Return into another switch.
     const bool alt_return = key.sym == SDLK_RETURN && d->alt_pressed && (key.mod & KMOD_ALT);
     if (key.sym != SDLK_F11 && !alt_return)
-        return;
+        return false;
     d->alt_pressed = false;
     const bool was = d->fullscreen;
     if (open_window(d, !was))
-        return;
+        return true;
     // The desktop refused the new mode: back to the one that worked.
     if (!open_window(d, was)) {
         puts("the game has no window left to show");
         exit(1);
     }
+    return true;
 }
 
 #endif

@@ -70,8 +70,9 @@ bool display_headless();
 void display_present(Display* d);
 
 // Acts on the display's own keys: F11 and Alt+Return switch a desktop between the window and
-// fullscreen. Called by the event drain with every event it takes.
-void display_event(Display* d, const SDL_Event* event);
+// fullscreen. True when the event was such a switch, which then presses nothing else.
+// Called by the event drain with every event it takes.
+bool display_event(Display* d, const SDL_Event* event);
 
 // The largest whole multiple of the screen that fits a desktop of the given size with room
 // for the window's frame and panels; 1 when the size is unknown (0) or too small.

@@ -5,8 +5,8 @@
 # Usage: desktop_start.sh GAME OUTDIR
 set -euo pipefail
 game=$1 out=$2
-# The game records every match; its replays go into the test's own folder.
-export XDG_DATA_HOME="$out/data"
+# The game records every match and reads its settings file: both in the test's own folder.
+export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config"
 rm -rf "$out"
 mkdir -p "$out"
 

@@ -101,6 +101,8 @@ Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std:
         {"KLAVIX_LAUNCHER_LOG", log.string()},
         // A desktop build records every match: into the sandbox, never the tester's own folder.
         {"XDG_DATA_HOME", (root() / "data").string()},
+        // The desktop's settings file from the sandbox, never the user's own.
+        {"XDG_CONFIG_HOME", (root() / "config").string()},
     };
     for (const auto& [k, v] : env)
         vars[k] = v;

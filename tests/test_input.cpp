@@ -1,9 +1,11 @@
-// Player input, one snapshot per frame: the lobby's choices and quit chord, and steering in a
+// Player input, one snapshot per frame (the button word, the keys read into it by the keyboard
+// with its default keys): the lobby's choices and quit chord, and steering in a
 // match under both control schemes with the last-turn memory.
 #include "game/frame.h"
 #include "game/input.h"
 #include "game/match.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -24,6 +26,13 @@ struct Keys {
                 state[k] = 1;
     }
 };
+
+// The keys' part of the frame's button word, as the keyboard with its default keys reads them.
+uint32_t word_of(const Keys& keys)
+{
+    Keyboard keyboard;
+    return keyboard_read(&keyboard, keys.state);
+}
 
 // --- Lobby ---
 
@@ -92,7 +101,7 @@ TEST(LobbyInput, EachControlFromEachStartingChoice)
             g.turn_memory[DRAXEL] = TURN_LEFT;
             const Keys keys(c.keys[0], c.keys[1]);
 
-            EXPECT_EQ(lobby_input(g, input_snapshot(c.buttons, keys.state)), c.quit);
+            EXPECT_EQ(lobby_input(g, c.buttons | word_of(keys)), c.quit);
             EXPECT_EQ(g.scheme[PIM], c.pim == KEEP ? start[PIM] : c.pim);
             EXPECT_EQ(g.scheme[DRAXEL], c.draxel == KEEP ? start[DRAXEL] : c.draxel);
             EXPECT_EQ(g.heading[PIM], DOWN) << "the lobby never steers";
@@ -125,12 +134,12 @@ TEST(InputSnapshot, EachKeyIsItsControlsButton)
                             {0x10000, SDLK_5}, {0x40000, SDLK_4}, {0x100, SDLK_RETURN}};
     for (const Source& s : KEYED) {
         SCOPED_TRACE(SDL_GetKeyName(s.key));
-        EXPECT_EQ(input_snapshot(0, Keys(s.key).state), s.button);
-        EXPECT_EQ(input_snapshot(s.button, Keys(s.key).state), s.button);
+        EXPECT_EQ(word_of(Keys(s.key)), s.button);
+        EXPECT_EQ((s.button | word_of(Keys(s.key))), s.button);
     }
-    EXPECT_EQ(input_snapshot(0, Keys(SDLK_b, SDLK_SPACE).state), 0u) << "keys the game does not read";
-    EXPECT_EQ(input_snapshot(0xFFFFFFFFu, Keys().state), 0xFFFFFFFFu);
-    EXPECT_EQ(input_snapshot(0x1, Keys(SDLK_UP, SDLK_4).state), 0x1u | 0x8000 | 0x40000);
+    EXPECT_EQ(word_of(Keys(SDLK_b, SDLK_SPACE)), 0u) << "keys the game does not read";
+    EXPECT_EQ((0xFFFFFFFFu | word_of(Keys())), 0xFFFFFFFFu);
+    EXPECT_EQ((0x1 | word_of(Keys(SDLK_UP, SDLK_4))), 0x1u | 0x8000 | 0x40000);
 }
 
 GameState match_state(int32_t pim_scheme, int32_t draxel_scheme)
@@ -184,7 +193,7 @@ TEST(MatchInput, EachControlByButtonAndByKeyFromEachHeading)
                 g.heading[c.player] = from;
                 g.heading[other] = DOWN;
                 const Keys keys = by_key ? Keys(c.control.key) : Keys();
-                match_input(g, input_snapshot(by_key ? 0 : c.control.button, keys.state));
+                match_input(g, (by_key ? 0 : c.control.button) | word_of(keys));
                 EXPECT_EQ(g.heading[c.player], c.heading_from[from - 1]);
                 EXPECT_EQ(g.turn_memory[c.player], c.memory);
                 EXPECT_EQ(g.heading[other], DOWN) << "the other player's heading";
@@ -216,18 +225,18 @@ TEST(MatchInput, HeldTurnControlTurnsOnceUntilSeenReleased)
         // Quarter turns clockwise from one heading to another.
         auto quarters = [](int32_t from, int32_t to) { return (to - from + 4) % 4; };
 
-        match_input(g, input_snapshot(c.control.button, none.state));
+        match_input(g, c.control.button | word_of(none));
         const int32_t once = g.heading[c.player];
         EXPECT_NE(once, start) << "the first frame of the press turns";
         // Still held, by button then by key alone: no further turn.
-        match_input(g, input_snapshot(c.control.button, none.state));
-        match_input(g, input_snapshot(0, key.state));
-        match_input(g, input_snapshot(c.control.button, key.state));
+        match_input(g, c.control.button | word_of(none));
+        match_input(g, word_of(key));
+        match_input(g, c.control.button | word_of(key));
         EXPECT_EQ(g.heading[c.player], once);
-        match_input(g, input_snapshot(0, none.state));  // seen released
+        match_input(g, word_of(none));  // seen released
         EXPECT_EQ(g.heading[c.player], once);
         EXPECT_EQ(g.turn_memory[c.player], TURN_NONE);
-        match_input(g, input_snapshot(0, key.state));  // pressed again
+        match_input(g, word_of(key));  // pressed again
         EXPECT_NE(g.heading[c.player], once);
         EXPECT_EQ(quarters(once, g.heading[c.player]), quarters(start, once))
             << "a second press turns the same way again";
@@ -266,7 +275,7 @@ TEST(MatchInput, LastTurnMemoryAcrossOverlappingTurnPresses)
                                     c.first.button | c.second.button, c.first.button, c.first.button};
         const Keys none;
         for (int f = 0; f < 5; ++f) {
-            match_input(g, input_snapshot(frames[f], none.state));
+            match_input(g, frames[f] | word_of(none));
             EXPECT_EQ(g.heading[c.player], c.headings[f]) << "frame " << f + 1;
             EXPECT_EQ(g.turn_memory[c.player], c.memories[f]) << "frame " << f + 1;
         }
@@ -296,17 +305,17 @@ TEST(MatchInput, NormalControlsLaterTestedControlWinsTheFrame)
         g.heading[c.player] = DOWN;
         const Keys none;
         for (int f = 0; f < 3; ++f) {
-            match_input(g, input_snapshot(c.frames[f], none.state));
+            match_input(g, c.frames[f] | word_of(none));
             EXPECT_EQ(g.heading[c.player], c.headings[f]) << "frame " << f + 1;
         }
     }
     // The same by keys, mixed with a button.
     GameState g = match_state(SCHEME_NORMAL, SCHEME_NORMAL);
     const Keys left_right(SDLK_x, SDLK_c);
-    match_input(g, input_snapshot(0x1000, Keys(SDLK_RIGHT).state));
+    match_input(g, 0x1000 | word_of(Keys(SDLK_RIGHT)));
     EXPECT_EQ(g.heading[DRAXEL], RIGHT);
     g.heading[PIM] = UP;
-    match_input(g, input_snapshot(0, left_right.state));
+    match_input(g, word_of(left_right));
     EXPECT_EQ(g.heading[PIM], RIGHT);
 }
 
@@ -326,19 +335,19 @@ TEST(MatchInput, EachPlayerFollowsOnlyTheirOwnScheme)
         const Keys none;
         g.heading[PIM] = UP;
         g.heading[DRAXEL] = UP;
-        match_input(g, input_snapshot(PIM_LEFT.button | DRAXEL_LEFT.button, none.state));
+        match_input(g, PIM_LEFT.button | DRAXEL_LEFT.button | word_of(none));
         EXPECT_EQ(g.heading[PIM], c.pim_scheme == SCHEME_NORMAL ? LEFT : UP);
         EXPECT_EQ(g.heading[DRAXEL], c.draxel_scheme == SCHEME_NORMAL ? LEFT : UP);
         g.heading[PIM] = UP;
         g.heading[DRAXEL] = UP;
-        match_input(g, input_snapshot(PIM_RIGHT.button | DRAXEL_RIGHT.button, none.state));
+        match_input(g, PIM_RIGHT.button | DRAXEL_RIGHT.button | word_of(none));
         EXPECT_EQ(g.heading[PIM], c.pim_scheme == SCHEME_NORMAL ? RIGHT : UP);
         EXPECT_EQ(g.heading[DRAXEL], c.draxel_scheme == SCHEME_NORMAL ? RIGHT : UP);
         // Both press their turn-right control: a quarter turn under rotate, a fixed heading
         // (pim down, draxel up) under normal.
         g.heading[PIM] = LEFT;
         g.heading[DRAXEL] = LEFT;
-        match_input(g, input_snapshot(PIM_DOWN.button | DRAXEL_UP.button, none.state));
+        match_input(g, PIM_DOWN.button | DRAXEL_UP.button | word_of(none));
         EXPECT_EQ(g.heading[PIM], c.pim_scheme == SCHEME_NORMAL ? DOWN : UP);
         EXPECT_EQ(g.heading[DRAXEL], UP);
     }
@@ -360,7 +369,7 @@ TEST(MatchInput, UnreadBitsAndLobbyControlsChangeNothing)
             GameState g = match_state(scheme, scheme);
             g.heading[PIM] = DOWN;
             g.heading[DRAXEL] = UP;
-            match_input(g, input_snapshot(bits[i], Keys().state));
+            match_input(g, bits[i] | word_of(Keys()));
             EXPECT_EQ(g.heading[PIM], DOWN);
             EXPECT_EQ(g.heading[DRAXEL], UP);
             EXPECT_EQ(g.turn_memory[PIM], TURN_NONE);
@@ -371,8 +380,8 @@ TEST(MatchInput, UnreadBitsAndLobbyControlsChangeNothing)
         GameState g = match_state(scheme, scheme);
         g.heading[PIM] = DOWN;
         g.heading[DRAXEL] = UP;
-        match_input(g, input_snapshot(0, Keys(SDLK_1, SDLK_4).state));
-        match_input(g, input_snapshot(0, Keys(SDLK_5, SDLK_RETURN).state));
+        match_input(g, word_of(Keys(SDLK_1, SDLK_4)));
+        match_input(g, word_of(Keys(SDLK_5, SDLK_RETURN)));
         EXPECT_EQ(g.heading[PIM], DOWN);
         EXPECT_EQ(g.heading[DRAXEL], UP);
         EXPECT_EQ(g.scheme[PIM], scheme) << "lobby keys in a match";
@@ -398,7 +407,7 @@ TEST(MatchInput, TurnControlHeldThroughACrashActsAgain)
     // pim holds stick up throughout: a left turn to heading 1, then straight off the top edge.
     int frames = 0;
     while (g.lives[PIM] == LIVES_PER_MATCH && frames < 300) {
-        match_input(g, input_snapshot(PIM_UP.button, none.state));
+        match_input(g, PIM_UP.button | word_of(none));
         if (frames == 0) {
             EXPECT_EQ(g.heading[PIM], UP);
         }
@@ -409,7 +418,7 @@ TEST(MatchInput, TurnControlHeldThroughACrashActsAgain)
     EXPECT_EQ(g.lives[PIM], 6);
     EXPECT_EQ(g.lives[DRAXEL], 7);
     ASSERT_EQ(g.heading[PIM], RIGHT) << "the rally start set pim's heading";
-    match_input(g, input_snapshot(PIM_UP.button, none.state));
+    match_input(g, PIM_UP.button | word_of(none));
     EXPECT_EQ(g.heading[PIM], UP) << "the held control turns again in the new rally";
     EXPECT_EQ(g.turn_memory[PIM], TURN_LEFT);
 

@@ -166,9 +166,46 @@ TEST_F(Lobby, EachStateShowsItsRows)
         g.lost[PIM] = c.lost_pim;
         g.lost[DRAXEL] = c.lost_draxel;
         g.countdown = c.countdown;
-        lobby_texts(g, playfield);
+        lobby_texts(g, playfield, nullptr);
         expect_rows(c.rows);
     }
+}
+
+// A desktop names its players' keys or pads where the handheld names its buttons: the same
+// places, sizes and turns, the choice starting in the same column however long the name.
+TEST_F(Lobby, DesktopChoiceLinesNameWhatEachPlayerPresses)
+{
+    struct NamesCase {
+        const char* what;
+        ChoiceNames names;
+        std::vector<Row> rows;
+    };
+    const NamesCase cases[] = {
+        {"the default keys", {{"4", "return"}, {"5", "1"}},
+         {W1, {"P1", "4        normal controls", 182, 7, 9, 1}, {"P2", "5        rotate controls", 162, 7, 9, 1},
+          W2, {"D1", "return   normal controls", 62, 217, 9, 3}, {"D2", "1        rotate controls", 82, 217, 9, 3}}},
+        {"pads and keys of one's own", {{"q", "cross"}, {"r shift", "circle"}},
+         {W1, {"P1", "q        normal controls", 182, 7, 9, 1}, {"P2", "r shift  rotate controls", 162, 7, 9, 1},
+          W2, {"D1", "cross    normal controls", 62, 217, 9, 3}, {"D2", "circle   rotate controls", 82, 217, 9, 3}}},
+        {"names longer than their column are cut", {{"backspace", "a"}, {"12345678x", "b"}},
+         {W1, {"P1", "backspac normal controls", 182, 7, 9, 1}, {"P2", "12345678 rotate controls", 162, 7, 9, 1},
+          W2, {"D1", "a        normal controls", 62, 217, 9, 3}, {"D2", "b        rotate controls", 82, 217, 9, 3}}},
+    };
+    for (const NamesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_FillRect(playfield, nullptr, LEFTOVER);
+        GameState g;
+        lobby_texts(g, playfield, &c.names);
+        expect_rows(c.rows);
+    }
+    // Once a player has chosen, the lines are the handheld's, names or not.
+    SDL_FillRect(playfield, nullptr, LEFTOVER);
+    GameState g;
+    g.scheme[PIM] = SCHEME_NORMAL;
+    const ChoiceNames names = {{"q", "cross"}, {"e", "circle"}};
+    lobby_texts(g, playfield, &names);
+    expect_rows({W1, P3, P4, W2, {"D1", "cross    normal controls", 62, 217, 9, 3},
+                 {"D2", "circle   rotate controls", 82, 217, 9, 3}});
 }
 
 // Fails by crashing: a missing surface must be passed over, not written through.
@@ -176,7 +213,7 @@ TEST_F(Lobby, MissingPlayfieldIsHarmless)
 {
     GameState g;
     g.countdown = 100;
-    lobby_texts(g, nullptr);
+    lobby_texts(g, nullptr, nullptr);
     countdown_digit(g, nullptr);
 }
 

@@ -385,8 +385,7 @@ TEST_F(Rules, CountdownStartsOnlyWhenBothHaveChosen)
 
 TEST_F(Rules, CountdownIsSetByTheStepNotByTheChoice)
 {
-    Uint8 keys[SDLK_LAST] = {};
-    lobby_input(g, input_snapshot(0x200 | 0x40000, keys));  // SELECT and stick press together
+    lobby_input(g, 0x200 | 0x40000);  // SELECT and stick press together
     ASSERT_EQ(g.scheme[PIM], SCHEME_NORMAL);
     ASSERT_EQ(g.scheme[DRAXEL], SCHEME_ROTATE);
     EXPECT_EQ(g.countdown, COUNTDOWN_IDLE);
@@ -454,7 +453,6 @@ TEST_F(Rules, MatchStartsIn120thStepWithFreshLivesAndPositions)
 
 TEST_F(Rules, SwitchingSchemeDuringTheCountdownNeitherStopsNorRestartsIt)
 {
-    Uint8 keys[SDLK_LAST] = {};
     g.scheme[PIM] = SCHEME_NORMAL;
     g.scheme[DRAXEL] = SCHEME_NORMAL;
     countdown_step(g, out);
@@ -462,11 +460,11 @@ TEST_F(Rules, SwitchingSchemeDuringTheCountdownNeitherStopsNorRestartsIt)
     // Each frame someone changes their mind: volume, SELECT, stick press, START in turn.
     constexpr uint32_t SWITCHES[] = {0x10000, 0x200, 0x40000, 0x100};
     for (int i = 1; i < 119; ++i) {
-        lobby_input(g, input_snapshot(SWITCHES[i % 4], keys));
+        lobby_input(g, SWITCHES[i % 4]);
         countdown_step(g, out);
         ASSERT_EQ(g.countdown, 119 - i) << "after " << i << " switches";
     }
-    lobby_input(g, input_snapshot(0x10000 | 0x200, keys));  // both end on rotate for the coming match
+    lobby_input(g, 0x10000 | 0x200);  // both end on rotate for the coming match
     countdown_step(g, out);
     EXPECT_EQ(g.match_running, 1);
     EXPECT_EQ(g.scheme[PIM], SCHEME_ROTATE);
@@ -492,13 +490,12 @@ protected:
     bool frame(uint32_t buttons)
     {
         frame_begin(w);
-        const bool quit = frame_input(w, input_snapshot(buttons, keys));
+        const bool quit = frame_input(w, buttons);
         frame_end(w);
         return quit;
     }
 
     World w;
-    Uint8 keys[SDLK_LAST] = {};
 };
 
 TEST_F(Frames, CountdownBeginsTheFrameAfterTheChoiceAndTheLastFrameAlreadyMoves)
@@ -539,8 +536,6 @@ TEST_F(Frames, QuitChordWorksInTheLobbyAndCountdownButNotInAMatch)
     for (int i = 0; i < 200 && !w.game.match_running; ++i)
         frame(0);
     ASSERT_EQ(w.game.match_running, 1);
-    keys[SDLK_2] = 1;
-    keys[SDLK_3] = 1;
     EXPECT_FALSE(frame(0xC00)) << "match";
     EXPECT_EQ(w.game.match_running, 1);
 }

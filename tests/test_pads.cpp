@@ -81,18 +81,22 @@ TEST(Pads, LayoutByName)
     struct Named {
         const char* name;
         int back, start;
+        const char *normal_name, *rotate_name;  // what the lobby calls the two choices
     };
     const Named pads[] = {
-        {"Microsoft X-Box 360 pad", 6, 7},
-        {"Microsoft Xbox One X pad", 6, 7},
-        {"Logitech Gamepad F310", 6, 7},
-        {"8BitDo SN30 Pro", 6, 7},
-        {"Sony PLAYSTATION(R)3 Controller", 8, 9},
-        {"Sony Interactive Entertainment Wireless Controller", 8, 9},
-        {"Wireless Controller", 8, 9},
-        {"DualSense Wireless Controller", 8, 9},
-        {"", 6, 7},
-        {nullptr, 6, 7},
+        {"Microsoft X-Box 360 pad", 6, 7, "a", "b"},
+        {"Microsoft Xbox One X pad", 6, 7, "a", "b"},
+        // Over Bluetooth (xpadneo, hid-microsoft): "Wireless Controller" is also Sony's name.
+        {"Xbox Wireless Controller", 6, 7, "a", "b"},
+        {"Microsoft Xbox Series S|X Controller", 6, 7, "a", "b"},
+        {"Logitech Gamepad F310", 6, 7, "a", "b"},
+        {"8BitDo SN30 Pro", 6, 7, "a", "b"},
+        {"Sony PLAYSTATION(R)3 Controller", 8, 9, "cross", "circle"},
+        {"Sony Interactive Entertainment Wireless Controller", 8, 9, "cross", "circle"},
+        {"Wireless Controller", 8, 9, "cross", "circle"},
+        {"DualSense Wireless Controller", 8, 9, "cross", "circle"},
+        {"", 6, 7, "a", "b"},
+        {nullptr, 6, 7, "a", "b"},
     };
     for (const Named& p : pads) {
         const PadLayout l = pad_layout(p.name);
@@ -101,6 +105,28 @@ TEST(Pads, LayoutByName)
         EXPECT_EQ(l.rotate, 1) << shown;
         EXPECT_EQ(l.back, p.back) << shown;
         EXPECT_EQ(l.start, p.start) << shown;
+        EXPECT_STREQ(l.normal_name, p.normal_name) << shown;
+        EXPECT_STREQ(l.rotate_name, p.rotate_name) << shown;
+    }
+}
+
+// With the computer in a seat, the first pad plays the person's seat and no pad the computer's.
+TEST(Pads, PadsFollowTheSeatsThePeoplePlay)
+{
+    constexpr int NOBODY = -1;  // two people
+    struct Case {
+        int computer, first, second;
+    };
+    const Case cases[] = {
+        {NOBODY, PIM, DRAXEL},
+        {DRAXEL, PIM, NO_PAD_SEAT},
+        {PIM, DRAXEL, NO_PAD_SEAT},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pad_seat(0, c.computer), c.first) << "computer " << c.computer;
+        EXPECT_EQ(pad_seat(1, c.computer), c.second) << "computer " << c.computer;
+        EXPECT_EQ(pad_seat(2, c.computer), NO_PAD_SEAT) << "a third pad";
+        EXPECT_EQ(pad_seat(-1, c.computer), NO_PAD_SEAT);
     }
 }
 

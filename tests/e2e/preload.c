@@ -21,6 +21,9 @@
  *   KLAVIX_HOLD_KEYS     comma-separated key@first-last (an SDL key code and frame numbers): the
  *                        key state shows the key held in those frames and up in every other, as a
  *                        person at the keyboard would hold it
+ *   KLAVIX_TAPS          comma-separated k:key:SYM:SCANCODE or k:pad:PAD:BUTTON: a press and
+ *                        its release (a pad's press alone) go into SDL's queue just before
+ *                        frame k's drain, and the key state never shows them held
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -162,6 +165,42 @@ int SDL_Flip(SDL_Surface* screen)
     return real(screen);
 }
 
+/* Posts the taps listed for this frame. */
+static void post_taps(const char* list, long frame)
+{
+    for (const char* p = list; p && *p;) {
+        char kind[8] = "";
+        long k = 0, a = 0, b = 0;
+        int used = 0;
+        if (sscanf(p, "%ld:%7[a-z]:%ld:%ld%n", &k, kind, &a, &b, &used) != 4)
+            return;
+        if (k == frame && strcmp(kind, "key") == 0) {
+            SDL_Event e;
+            memset(&e, 0, sizeof e);
+            e.type = SDL_KEYDOWN;
+            e.key.state = SDL_PRESSED;
+            e.key.keysym.sym = (SDLKey)a;
+            e.key.keysym.scancode = (Uint8)b;
+            SDL_PushEvent(&e);
+            e.type = SDL_KEYUP;
+            e.key.state = SDL_RELEASED;
+            SDL_PushEvent(&e);
+        } else if (k == frame && strcmp(kind, "pad") == 0) {
+            SDL_Event e;
+            memset(&e, 0, sizeof e);
+            e.type = SDL_JOYBUTTONDOWN;
+            e.jbutton.which = (Uint8)a;
+            e.jbutton.button = (Uint8)b;
+            e.jbutton.state = SDL_PRESSED;
+            SDL_PushEvent(&e);
+        }
+        p += used;
+        if (*p != ',')
+            return;
+        ++p;
+    }
+}
+
 /* The quit event goes into SDL's real queue just before frame k's drain takes from it. */
 int SDL_PollEvent(SDL_Event* event)
 {
@@ -169,6 +208,11 @@ int SDL_PollEvent(SDL_Event* event)
     static int posted;
     if (!real)
         real = (int (*)(SDL_Event*))dlsym(RTLD_NEXT, "SDL_PollEvent");
+    static long tapped_before = -1;
+    if (tapped_before != frames) {
+        tapped_before = frames;
+        post_taps(getenv("KLAVIX_TAPS"), frames + 1);
+    }
     const char* quit = getenv("KLAVIX_QUIT_AT_FRAME");
     if (quit && !posted && frames == atol(quit) - 1) {
         SDL_Event e;

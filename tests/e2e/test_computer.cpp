@@ -62,6 +62,8 @@ TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
         {{"--computer", "pim"}, 2, "klavix: unknown option pim"},
         {{"--bogus", "--help"}, 2, "klavix: unknown option --bogus"},
         {{"--level=beginner"}, 2, "klavix: --level chooses the computer's strength and needs --computer"},
+        // The handheld's keys are its own: a key set is no option there.
+        {{"--keys=laptop"}, 2, "klavix: unknown option --keys=laptop"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));

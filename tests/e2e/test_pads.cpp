@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -134,4 +135,90 @@ TEST(PadsInTheGame, BackAndStartQuitFromEitherPad)
         else
             EXPECT_EQ(last, fallback - 1) << c.what << ": only the window's close should end the game";
     }
+}
+
+// With the computer in a seat, the first pad plays the person's seat, from either side, and a
+// second pad plays nothing: the match is the same as with one pad.
+TEST(PadsInTheGame, PadsFollowThePeoplesSeatsWithTheComputer)
+{
+    struct Case {
+        const char* computer;
+        int person;  // 0 pim, 1 draxel
+    };
+    const Case cases[] = {{"--computer", 0}, {"--computer=draxel", 0}, {"--computer=pim", 1}};
+    constexpr int shot_frame = 150;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.computer);
+        const char* person = c.person == 0 ? "pim" : "draxel";
+        const char* machine = c.person == 0 ? "draxel" : "pim";
+        std::vector<SDL_Surface*> shots;
+        for (int pads : {1, 2}) {
+            Sandbox box;
+            // Pad 1 chooses normal controls with A; pad 2 pushes everything it has, all along.
+            write_pads(box, {{1, 10, 0, 0, 0, SDL_HAT_CENTERED, A},
+                             {1, 400, 1, FAR, FAR, SDL_HAT_UP, A | B | (1u << 2) | (1u << 3)}});
+            auto env = pads_env(box, pads, shot_frame + 1);
+            env["KLAVIX_SHOT_FRAMES"] = std::to_string(shot_frame);
+            Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 60, {c.computer});
+            ASSERT_FALSE(r.timed_out);
+            std::ostringstream out;
+            for (const std::string& l : r.lines)
+                out << l << '\n';
+            EXPECT_NE(out.str().find(std::string("gamepad 1 (Microsoft X-Box 360 pad) plays ") + person),
+                      std::string::npos)
+                << out.str();
+            if (pads == 2) {
+                EXPECT_NE(out.str().find(std::string("gamepad 2 (Microsoft X-Box 360 pad) plays no seat: the "
+                                                     "computer plays ") + machine),
+                          std::string::npos)
+                    << out.str();
+            }
+            SDL_Surface* shot = box.shot("frame", shot_frame);
+            ASSERT_NE(shot, nullptr);
+            shots.push_back(shot);
+        }
+        // The person chose with pad 1: the match began and the person's point ran from its start.
+        const uint32_t colour = c.person == 0 ? GREEN : YELLOW;
+        const int x = c.person == 0 ? 90 : 162;
+        EXPECT_TRUE(near(field_rgb(shots[0], x, 111), colour)) << "the person's trail: pad 1 chose";
+        // Pixel for pixel the same screen: pad 2 pressed nothing of the computer's.
+        ASSERT_EQ(shots[0]->h * shots[0]->pitch, shots[1]->h * shots[1]->pitch);
+        EXPECT_EQ(memcmp(shots[0]->pixels, shots[1]->pixels, shots[0]->h * shots[0]->pitch), 0)
+            << "the second pad changed the match";
+        for (SDL_Surface* s : shots)
+            SDL_FreeSurface(s);
+    }
+}
+
+// The Xbox pad over Bluetooth calls itself "Xbox Wireless Controller", as Sony's pads call
+// themselves "Wireless Controller": Back and Start are its quit chord, buttons 6 and 7.
+TEST(PadsInTheGame, TheXboxWirelessControllerQuitsWithBackAndStart)
+{
+    constexpr int chord_from = 5, fallback = 40;
+    Sandbox box;
+    write_pads(box, {{chord_from, 1000, 0, 0, 0, SDL_HAT_CENTERED, BACK | START_BUTTON}});
+    auto env = pads_env(box, 1, fallback);
+    env["KLAVIX_PAD_NAME"] = "Xbox Wireless Controller";
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(last_frame(box), chord_from - 1) << "the game should end in the chord's frame";
+}
+
+// A pad button pressed and released between two frames, never seen held by a frame's read,
+// still chooses: its press came as an event.
+TEST(PadsInTheGame, APadTapBetweenTwoFramesChooses)
+{
+    constexpr int shot_frame = 150;
+    Sandbox box;
+    write_pads(box, {});
+    auto env = pads_env(box, 1, shot_frame + 1);
+    env["KLAVIX_SHOT_FRAMES"] = std::to_string(shot_frame);
+    env["KLAVIX_TAPS"] = "3:pad:0:0";  // pad 1's A, before frame 3
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 60, {"--computer"});
+    ASSERT_FALSE(r.timed_out);
+    SDL_Surface* shot = box.shot("frame", shot_frame);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_TRUE(near(field_rgb(shot, 90, 111), GREEN)) << "pim's trail: the tap chose";
+    SDL_FreeSurface(shot);
 }

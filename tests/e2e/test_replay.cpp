@@ -145,6 +145,14 @@ std::map<std::string, std::string> recording_env(const fs::path& hashes, bool pa
     return env;
 }
 
+// A playback on the desktop, with the recording's pad plugged in and left alone.
+std::map<std::string, std::string> playback_env(const fs::path& hashes)
+{
+    const fs::path script = Sandbox::root() / "idle-pad.txt";
+    std::ofstream(script) << "";
+    return {{"KLAVIX_FRAME_HASHES", hashes.string()}, {"KLAVIX_PAD_COUNT", "1"}, {"KLAVIX_PAD_SCRIPT", script.string()}};
+}
+
 Script handheld_buttons()
 {
     return Script().idle(600).hold(STICK_UP, 3).idle(40).hold(STICK_LEFT, 5);
@@ -203,11 +211,13 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
     {
         SCOPED_TRACE("the whole run");
         const fs::path played = Sandbox::root() / "played-run.txt";
-        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}}, 120,
-                                  {"--replay=" + run_file.string()});
+        // The same machine, with the recording's pad plugged in: the lobby names its buttons.
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), 120, {"--replay=" + run_file.string()});
         ASSERT_FALSE(p.timed_out);
         EXPECT_EQ(p.status, 0) << "headless, a playback runs to its end and the game ends";
-        EXPECT_EQ(p.lines, NORMAL_START);
+        std::vector<std::string> start = NORMAL_START;
+        start.push_back("gamepad 1 (Microsoft X-Box 360 pad) plays pim");
+        EXPECT_EQ(p.lines, start);
         const Presents back = presents(played);
         expect_same_frames(rec, 0, back, 0, QUIT_AT, "the run from start-up");
         EXPECT_EQ(back.rbegin()->first, QUIT_AT - 1) << "no frame beyond the recording";
@@ -215,8 +225,7 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
     {
         SCOPED_TRACE("the match from the folder");
         const fs::path played = Sandbox::root() / "played-match.txt";
-        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}}, 120,
-                                  {"--replay=" + folder[0].string()});
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), 120, {"--replay=" + folder[0].string()});
         EXPECT_EQ(p.status, 0);
         const Presents back = presents(played);
         expect_same_frames(rec, 2, back, 1, match.frames, "the match");

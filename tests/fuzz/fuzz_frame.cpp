@@ -8,6 +8,7 @@
 #include "gfx/font.h"
 #include "gfx/pictures.h"
 #include "platform/display.h"
+#include "platform/keyboard.h"
 
 #include <SDL_gfxPrimitives.h>
 #include <cstdio>
@@ -24,6 +25,7 @@ static_assert(FIELD_W % 4 == 0, "the playfield is scanned four pixels at a time"
 Display display;
 World world;
 Uint8 keys[SDLK_LAST];
+Keyboard keyboard;  // the default keys, read into the button word as the game reads them
 
 // Which playfield pixel values may appear: black, the two trail colours, and text white. The
 // text is drawn anti-aliased, so "text white" admits the greys that blending opaque white onto
@@ -172,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++frame;
             const GameState was = world.game;
             frame_begin(world);
-            if (frame_input(world, input_snapshot(s.buttons, keys)))
+            if (frame_input(world, s.buttons | keyboard_read(&keyboard, keys)))
                 return 0;  // the quit chord: the game would hand over to the launcher here
             frame_end(world);
             check(was, frame);

@@ -7,8 +7,8 @@
 # Usage: fullscreen.sh GAME XPROBE VIEWS ICON.png OUTDIR LSAN_SUPPRESSIONS
 set -euo pipefail
 game=$1 probe=$2 views=$3 icon=$4 out=$5 supp=$6
-# The game records every match; its replays go into the test's own folder.
-export XDG_DATA_HOME="$out/data"
+# The game records every match and reads its settings file: both in the test's own folder.
+export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config"
 rm -rf "$out"
 mkdir -p "$out/work"
 # SDL 2 (under sdl12-compat) keeps a small record of each change of video mode past its end.

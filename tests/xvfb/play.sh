@@ -5,8 +5,8 @@
 # Usage: play.sh GAME XPROBE OUTDIR [BLOCKS]
 set -euo pipefail
 game=$1 probe=$2 out=$3 blocks=${4:-}
-# The game records every match; its replays go into the test's own folder.
-export XDG_DATA_HOME="$out/data"
+# The game records every match and reads its settings file: both in the test's own folder.
+export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config"
 mkdir -p "$out"
 rm -f "$out"/*.ppm
 

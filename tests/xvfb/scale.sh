@@ -5,8 +5,8 @@
 # Usage: scale.sh GAME PRELOAD BLOCKS DATA OUTDIR
 set -euo pipefail
 game=$1 preload=$2 blocks=$3 data=$4 out=$5
-# The game records every match; its replays go into the test's own folder.
-export XDG_DATA_HOME="$out/data"
+# The game records every match and reads its settings file: both in the test's own folder.
+export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config"
 frame=30
 rm -rf "$out"
 mkdir -p "$out/work" "$out/scaled" "$out/plain"
