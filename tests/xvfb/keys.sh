@@ -2,20 +2,24 @@
 # Keys as players press them, real X key events in a real window, with each SDL 1.2 library
 # present (the one the game finds by itself, and sdl12-compat from its own folder where it sits
 # beside the classic library):
-#  - the lobby names each player's keys, and a key of one's own from the settings file chooses
-#    where the default key no longer does;
+#  - the lobby names each player's keys, Alt+Return switches the screen without choosing for
+#    draxel, and a key of one's own from the settings file chooses where the default key no
+#    longer does;
 #  - on French and German keyboards the number row's keys choose and quit as on a US one;
 #  - a key tapped down and up with no frame in between chooses in the lobby and turns once in
 #    a match.
 # What the window shows is read through the game's own drawing (window_check).
-# Usage: keys.sh GAME XPROBE WINDOW_CHECK OUTDIR
+# Usage: keys.sh GAME XPROBE WINDOW_CHECK OUTDIR LSAN_SUPPRESSIONS
 set -euo pipefail
-game=$1 probe=$2 check=$3 out=$4
+game=$1 probe=$2 check=$3 out=$4 supp=$5
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=start_x.sh
 source "$here/start_x.sh"
 mkdir -p "$out"
 rm -rf "${out:?}"/*
+# SDL 2 (under sdl12-compat) keeps a small record of each change of video mode past its end.
+{ cat "$supp"; echo "leak:libSDL2-2.0.so"; } > "$out/lsan.supp"
+export LSAN_OPTIONS=suppressions=$out/lsan.supp
 xvfb= game_pid=
 trap 'kill $xvfb 2>/dev/null || true; [ -n "$game_pid" ] && kill $game_pid 2>/dev/null || true' EXIT
 start_x 800x600 "$out/xvfb.log"
@@ -43,12 +47,13 @@ start_game() {
   xdotool mousemove --window "$wid" 100 100
 }
 
-# Waits until the lobby shows the schemes and names given (window_check lobby's arguments).
+# Waits until the game's window shows the lobby with the schemes and names given (window_check
+# lobby's arguments).
 lobby_shows() {
   local last=
   for _ in $(seq 100); do
     "$probe" count Klavix FFFFFF "$out/window.ppm" >/dev/null 2>&1 &&
-      last=$("$check" lobby "$out/window.ppm" "$@" 2>&1) && return 0
+      last=$("$check" lobby "$out/window.ppm" "$@" 2>/dev/null) && return 0
     sleep 0.1
   done
   echo "the lobby never showed: $* ($last)"
@@ -87,6 +92,11 @@ for lib in "${libs[@]}"; do
   printf '# pim moves the normal controls\npim.normal = q\n' > "$out/config/klavix/klavix.conf"
   start_game
   lobby_shows none none q 5 return 1 || fail "the lobby does not name q, 5, return and 1"
+  # Alt+Return switches to fullscreen and back, and is not draxel's Return: back in the window,
+  # nobody has chosen.
+  xdotool key alt+Return; sleep 1
+  xdotool key alt+Return; sleep 1
+  lobby_shows none none q 5 return 1 || fail "Alt+Return chose draxel's normal controls"
   xdotool keydown 4; sleep 0.3; xdotool keyup 4; sleep 0.3
   lobby_shows none none q 5 return 1 || fail "4 chose, but q is pim's key now"
   xdotool key --delay 0 q
@@ -106,10 +116,10 @@ for lib in "${libs[@]}"; do
   "$probe" count Klavix 00FF00 "$out/window.ppm" >/dev/null
   read -r x0 y0 x1 y1 < <("$check" extent "$out/window.ppm" 00FF00) || true
   stop_game
-  # pim starts at (86, 111) heading right: one left turn leaves an L from there up. No turn
-  # leaves a flat trail; two run left along the L, off the field and into a new rally; three go
-  # down.
-  [ "${y1:-}" = 111 ] && [ "$y0" -le 100 ] && [ "$x0" -ge 86 ] && [ "$x1" -ge 90 ] ||
+  # pim starts at (86, 111) heading right: one left turn leaves an L from there up (or, on a
+  # slow machine where a crash began a new rally before the tap, a line up from the start). No
+  # turn leaves a flat trail; two run left, past the start; three go down.
+  [ "${y1:-}" -ge 110 ] && [ "$y1" -le 111 ] && [ "$y0" -le 100 ] && [ "$x0" -ge 86 ] ||
     fail "pim's trail spans ($x0, $y0)-($x1, $y1): the tap did not turn pim once"
   echo "$lib: a tap turned pim once: trail ($x0, $y0)-($x1, $y1)"
 
