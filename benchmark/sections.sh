@@ -28,7 +28,7 @@ section() {
   while IFS= read -r line; do
     sections_missed+=("$title: $line")
     found=1
-  done < <(grep -E '(^|[| ])MISSED([ :]|$)|^goal missed:' "$log" | sed -E 's/ *\| */ | /g; s/ +/ /g')
+  done < <(grep -E '(^|[| ])MISSED([ :]|$)|^goal missed:' "$log" | sed -E 's/ *\| */ | /g; s/ +/ /g; s/^ //')
   [ "$status" -eq 0 ] || [ $found -eq 1 ] || sections_failed+=("$title: ended with status $status")
   return 0
 }
