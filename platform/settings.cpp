@@ -382,7 +382,7 @@ bool settings_set(Settings* s, const char* name, const char* value)
         puts("no settings file to keep the setting in: neither XDG_CONFIG_HOME nor HOME is set");
         return false;
     }
-    char reason[160];
+    char reason[176];  // "not changed: " and the longest reason replace_file gives
     if (!s->writable) {
         settings_fault(s, 0, "not changed: the game could not read all of it, so it is left as it is");
         return false;
