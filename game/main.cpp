@@ -336,6 +336,12 @@ int main(int argc, char** argv)
         options_usage();
         return 2;
     }
+    // The handheld's screen is the video mode itself.
+    if (options.fullscreen) {
+        std::printf("klavix: unknown option %s\n", options.fullscreen);
+        options_usage();
+        return 2;
+    }
 #else
     if (options.keys && !keymap_preset(&keyboard.map, options.keys)) {
         std::printf("klavix: unknown key set %s (the sets: %s)\n", options.keys, KEY_PRESET_NAMES);
@@ -349,6 +355,9 @@ int main(int argc, char** argv)
     if (options.replay && !replay_load(options.replay))
         return 2;
     computers_start();
+    display.start_fullscreen = options.fullscreen != NULL;
+    display.given_w = options.screen_w;
+    display.given_h = options.screen_h;
     if (!start_up())
         std::exit(1);
     recorders_make();

@@ -4,6 +4,7 @@
 #include "game/computer.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -24,6 +25,9 @@ const char* const USAGE[] = {
     "                      the speed, Esc leaves",
     "  --demo              the computer plays both seats, match after match, until a key",
     "                      (--level chooses how well)",
+    "       klavix [--fullscreen[=WxH]]",
+    "  --fullscreen        a desktop starts fullscreen, at the desktop's size",
+    "  --fullscreen=WxH    a desktop starts fullscreen on a screen of W by H pixels",
 };
 
 }  // namespace
@@ -44,6 +48,28 @@ struct Argument {
 };
 
 const int32_t KEEP = -2;
+
+// The largest screen side taken: far beyond any display, small enough that no size overflows.
+const long LARGEST_SIDE = 16384;
+
+// Reads "WxH" into w and h; false unless both are whole numbers from 1 to LARGEST_SIDE.
+bool read_size(const char* text, int32_t* w, int32_t* h)
+{
+    char* end;
+    if (*text < '0' || *text > '9')
+        return false;
+    const long a = strtol(text, &end, 10);
+    if (*end != 'x' || end[1] < '0' || end[1] > '9')
+        return false;
+    const long b = strtol(end + 1, &end, 10);
+    if (*end != '\0' || a < 1 || b < 1 || a > LARGEST_SIDE || b > LARGEST_SIDE)
+        return false;
+    *w = static_cast<int32_t>(a);
+    *h = static_cast<int32_t>(b);
+    return true;
+}
+
+const char* const FULLSCREEN = "--fullscreen";
 
 const Argument ARGUMENTS[] = {
     {"--computer", DRAXEL, KEEP},
@@ -81,7 +107,11 @@ int options_read(int argc, char** argv, Options* o)
     o->replay = 0;
     o->demo = false;
     o->keys = 0;
+    o->fullscreen = 0;
+    o->screen_w = 0;
+    o->screen_h = 0;
     bool level_given = false;
+    const size_t fullscreen_length = strlen(FULLSCREEN);
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0) {
             options_usage();
@@ -110,6 +140,21 @@ int options_read(int argc, char** argv, Options* o)
         const char* keys = file_after(argv[i], KEYS, sizeof KEYS);
         if (keys) {
             o->keys = keys;
+            continue;
+        }
+        if (strcmp(argv[i], FULLSCREEN) == 0) {
+            o->fullscreen = argv[i];
+            o->screen_w = 0;
+            o->screen_h = 0;
+            continue;
+        }
+        if (strncmp(argv[i], FULLSCREEN, fullscreen_length) == 0 && argv[i][fullscreen_length] == '=') {
+            if (!read_size(argv[i] + fullscreen_length + 1, &o->screen_w, &o->screen_h)) {
+                printf("klavix: %s: the screen's size is W x H pixels, such as --fullscreen=640x480\n", argv[i]);
+                options_usage();
+                return 2;
+            }
+            o->fullscreen = argv[i];
             continue;
         }
         const Argument* known = 0;

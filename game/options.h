@@ -1,5 +1,5 @@
 // The command line: whether the computer plays, for which seat and how strongly; replays and
-// the demo; which ready-made key set a desktop's keyboard uses.
+// the demo; which ready-made key set a desktop's keyboard uses and whether it starts fullscreen.
 #pragma once
 
 #include <stdint.h>
@@ -11,6 +11,8 @@ struct Options {
     const char* replay;      // --replay=FILE: plays FILE back; null: not asked
     bool demo;               // the computer plays both seats until someone takes over
     const char* keys;        // --keys=PRESET: the set's name; null: not asked
+    const char* fullscreen;  // the --fullscreen argument as given (a desktop's); null: not asked
+    int32_t screen_w, screen_h;  // the screen's size given with --fullscreen=WxH; 0: SDL's own
 };
 
 // Reads the arguments into *o. Returns -1 when the game should start; otherwise the exit status

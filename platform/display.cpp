@@ -148,8 +148,10 @@ bool open_window(Display* d, bool fullscreen)
     Uint32 flags = SDL_SWSURFACE;
     if (fullscreen) {
         k = display_fullscreen_scale(d->desktop_w, d->desktop_h);
-        w = d->desktop_w > 0 ? d->desktop_w : SCREEN_W * k;
-        h = d->desktop_h > 0 ? d->desktop_h : SCREEN_H * k;
+        // A screen smaller than the game's (or unknown) gets the game's own size, which SDL
+        // fits to it as it can, rather than a window the screen would only partly reach.
+        w = d->desktop_w > SCREEN_W * k ? d->desktop_w : SCREEN_W * k;
+        h = d->desktop_h > SCREEN_H * k ? d->desktop_h : SCREEN_H * k;
         flags |= SDL_FULLSCREEN;
     } else {
         k = display_scale(d->desktop_w, d->desktop_h);
@@ -188,6 +190,12 @@ bool display_open(Display* d)
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     d->desktop_w = info && has_desktop() ? info->current_w : 0;
     d->desktop_h = info && has_desktop() ? info->current_h : 0;
+    // A size the player gave is the screen's, whatever SDL says: a port's launcher knows its
+    // device's panel, and a headless driver knows no screen at all.
+    if (d->given_w > 0 && d->given_h > 0) {
+        d->desktop_w = d->given_w;
+        d->desktop_h = d->given_h;
+    }
     const int desktop_bpp = info && info->vfmt ? info->vfmt->BitsPerPixel : 0;
     d->window_bpp = desktop_bpp >= LEAST_NATIVE_BPP ? desktop_bpp : SCREEN_BPP;
     d->colours = static_cast<Uint32*>(malloc(COLOUR_COUNT * sizeof(Uint32)));
@@ -202,7 +210,7 @@ bool display_open(Display* d)
         SDL_WM_SetIcon(d->icon, NULL);
     else
         report("decoding the window icon");
-    return open_window(d, false);
+    return open_window(d, d->start_fullscreen);
 }
 
 void display_present(Display* d)

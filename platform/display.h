@@ -34,11 +34,16 @@ struct Display {
     bool alt_pressed;     // an Alt key went down since the last switch and is not yet up
     int presents_per_wait;  // above the frame-rate manager's fastest pace, presents share a wait
     int unwaited;           // presents since the last wait
+    // Set before display_open from the command line (desktop only): start fullscreen, and the
+    // screen's size when the player gave it (0: the size SDL reports).
+    bool start_fullscreen;
+    int given_w, given_h;
 
     Display()
         : screen(NULL), fps(), presents(0), window(NULL), scale(1), left(0), top(0), colours(NULL),
           desktop_w(0), desktop_h(0), window_bpp(SCREEN_BPP), fullscreen(false),
-          icon(NULL), alt_pressed(false), presents_per_wait(1), unwaited(0)
+          icon(NULL), alt_pressed(false), presents_per_wait(1), unwaited(0),
+          start_fullscreen(false), given_w(0), given_h(0)
     {
     }
 };
@@ -49,8 +54,8 @@ struct Display {
 // handheld takes whatever SDL_Init gave it. Called by start-up right after SDL_Init.
 bool display_video_ready();
 
-// Sets the video mode. On failure prints one line naming what failed and returns false.
-// Called by start-up.
+// Sets the video mode: on a desktop the window, or fullscreen when start_fullscreen is set. On
+// failure prints one line naming what failed and returns false. Called by start-up.
 bool display_open(Display* d);
 
 // Starts the frame-rate manager at FRAME_RATE, sets the caption and hides the cursor.

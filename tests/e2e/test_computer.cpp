@@ -16,7 +16,8 @@ const std::vector<std::string> NORMAL_START = {
     "failed to load background.png - ignoring",
 };
 
-const std::string USAGE_FIRST_LINE = "usage: klavix [--computer[=pim|draxel]] [--level=beginner|strong]";
+const std::string USAGE_FIRST_LINE =
+    "usage: klavix [--computer[=pim|draxel]] [--level=beginner|strong] [--fullscreen[=WxH]]";
 
 // A match against an idle person ends well before this frame: seven rallies in which the idle
 // point runs into the computer's trail within a few dozen steps.
@@ -64,6 +65,16 @@ TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
         {{"--level=beginner"}, 2, "klavix: --level chooses the computer's strength and needs --computer"},
         // The handheld's keys are its own: a key set is no option there.
         {{"--keys=laptop"}, 2, "klavix: unknown option --keys=laptop"},
+        // Starting fullscreen is a desktop's choice; the handheld's screen is the video mode.
+        {{"--fullscreen"}, 2, "klavix: unknown option --fullscreen"},
+        {{"--fullscreen=640x480"}, 2, "klavix: unknown option --fullscreen=640x480"},
+        {{"--fullscreen=640"}, 2, "klavix: --fullscreen=640: the screen's size is W x H pixels, such as --fullscreen=640x480"},
+        {{"--fullscreen=0x480"}, 2, "klavix: --fullscreen=0x480: the screen's size is W x H pixels, such as --fullscreen=640x480"},
+        {{"--fullscreen=640x480x"}, 2, "klavix: --fullscreen=640x480x: the screen's size is W x H pixels, such as --fullscreen=640x480"},
+        {{"--fullscreen=16385x240"}, 2, "klavix: --fullscreen=16385x240: the screen's size is W x H pixels, such as --fullscreen=640x480"},
+        {{"--fullscreen=-640x480"}, 2, "klavix: --fullscreen=-640x480: the screen's size is W x H pixels, such as --fullscreen=640x480"},
+        {{"--fullscreenx"}, 2, "klavix: unknown option --fullscreenx"},
+        {{"--fullscreen=640x480", "--help"}, 0, USAGE_FIRST_LINE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.args));
