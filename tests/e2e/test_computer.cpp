@@ -16,8 +16,7 @@ const std::vector<std::string> NORMAL_START = {
     "failed to load background.png - ignoring",
 };
 
-const std::string USAGE_FIRST_LINE =
-    "usage: klavix [--computer[=pim|draxel]] [--level=beginner|strong] [--fullscreen[=WxH]]";
+const std::string USAGE_FIRST_LINE = "usage: klavix [--computer[=pim|draxel]] [--level=beginner|strong]";
 
 // A match against an idle person ends well before this frame: seven rallies in which the idle
 // point runs into the computer's trail within a few dozen steps.
