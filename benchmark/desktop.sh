@@ -17,6 +17,8 @@ out=$build/desktop-logs
 export XDG_DATA_HOME="$out/data"  # the game records every match; not into the user's folder
 rm -rf "$out"
 mkdir -p "$out/work"
+# The game keeps its settings where XDG_CONFIG_HOME says: here, never in the tester's own.
+export XDG_CONFIG_HOME="$out/config"
 # The game's own background gives the lobby its usual picture.
 cp "$(dirname "$game")/../data/background.png" "$out/work/" 2>/dev/null || true
 

@@ -3,6 +3,7 @@
 
 #include "game/input.h"
 #include "game/lobby.h"
+#include "game/pause.h"
 #include "platform/display.h"
 
 #include <stdio.h>
@@ -42,6 +43,8 @@ void frame_begin(World& w)
         lobby_texts(w.game, w.out.playfield, w.choice_names);
         if (w.replay_key_shown)
             lobby_replay_key(w.game, w.out.playfield);
+        if (w.session.desktop)
+            lobby_score(w.session, w.out.playfield);
         countdown_step(w.game, w.out);
         countdown_digit(w.game, w.out.playfield);
     }
@@ -58,8 +61,11 @@ bool frame_input(World& w, uint32_t snapshot)
 
 void frame_rules(World& w)
 {
-    if (w.game.match_running)
+    if (w.game.match_running) {
         match_step(w.game, w.out);
+        if (!w.game.match_running)
+            session_match_over(w.session, w.game);
+    }
 }
 
 void frame_end(World& w)

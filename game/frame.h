@@ -4,6 +4,7 @@
 
 #include "game/lobby.h"
 #include "game/match.h"
+#include "game/session.h"
 #include "game/state.h"
 #include "gfx/layers.h"
 
@@ -30,6 +31,7 @@ struct World {
     int32_t frame_counter;  // counts the first two frames, then stays at 2
     int32_t replay_key_shown;  // the lobby names the key that plays the last match (desktop)
     const ChoiceNames* choice_names;  // null: the lobby names the handheld's buttons
+    Session session;        // the desktop's pause and score around the rules
 
     World()
         : background(NULL), window(window_rect()), frame_counter(0), replay_key_shown(0), choice_names(NULL)

@@ -25,6 +25,11 @@ bool quit_chord(uint32_t snapshot)
     return held(QUIT_FIRST, snapshot) && held(QUIT_SECOND, snapshot);
 }
 
+bool normal_choice_held(int player, uint32_t snapshot)
+{
+    return held(player == PIM ? PIM_NORMAL : DRAXEL_NORMAL, snapshot);
+}
+
 bool lobby_input(GameState& g, uint32_t snapshot)
 {
     if (held(DRAXEL_ROTATE, snapshot))

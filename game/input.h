@@ -7,8 +7,13 @@
 
 #include <stdint.h>
 
-// Whether the snapshot holds the quit chord. Called by the lobby input and a playback's controls.
+// Whether the snapshot holds the quit chord. Called by the lobby input, a playback's controls
+// and the pause.
 bool quit_chord(uint32_t snapshot);
+
+// Whether the snapshot holds a player's normal-controls choice (their lobby key). Called by the
+// pause, which goes on when a player presses it.
+bool normal_choice_held(int player, uint32_t snapshot);
 
 // Applies the lobby's choices; returns true when the quit chord is held, and the caller then
 // hands over to the launcher. Called by the input step while no match runs.

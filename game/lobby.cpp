@@ -153,11 +153,17 @@ void lobby_replay_key(const GameState& g, SDL_Surface* playfield)
 
 void countdown_digit(const GameState& g, SDL_Surface* playfield)
 {
-    if (!playfield)
+    countdown_digit_at(playfield, g.countdown, 0, 0);
+}
+
+void countdown_digit_at(SDL_Surface* surface, int32_t counter, int x0, int y0)
+{
+    if (!surface)
         return;
     for (size_t i = 0; i < sizeof DIGIT_STEPS / sizeof DIGIT_STEPS[0]; ++i) {
-        if (g.countdown > DIGIT_STEPS[i].above) {
-            draw_row(playfield, DIGIT_STEPS[i].row);
+        if (counter > DIGIT_STEPS[i].above) {
+            const TextRow& t = ROWS[DIGIT_STEPS[i].row];
+            draw_text(surface, t.text, x0 + t.x, y0 + t.y, t.size, t.orient);
             return;
         }
     }

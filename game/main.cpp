@@ -3,6 +3,7 @@
 #include "game/frame.h"
 #include "game/input.h"
 #include "game/options.h"
+#include "game/pause.h"
 #include "game/replay.h"
 #include "game/viewer.h"
 #include "gfx/font.h"
@@ -30,6 +31,13 @@
 
 namespace {
 
+// The desktop adds its session around the rules: pause, score, music key, colours, settings.
+#if KLAVIX_HANDHELD
+const bool DESKTOP = false;
+#else
+const bool DESKTOP = true;
+#endif
+
 // Program-wide objects: made once by start-up and kept until the hand-off.
 Display display;
 World world;
@@ -37,6 +45,7 @@ SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-
 ButtonDevice buttons;
 Pads pads;
 Mix_Music* music = NULL;
+bool music_on = true;
 Options options;
 Computer computer;         // the computer's seat; in the demo, pim
 Computer second_computer;  // the demo's draxel
@@ -50,6 +59,7 @@ Settings settings;  // the player's settings file, read once at start-up
 // on the same machine draws the lobby as the recorded run did.
 char key_names[2][2][KEY_LABEL_MAX + 1];
 ChoiceNames choice_names;
+char quit_names[2][KEY_LABEL_MAX + 1];  // the quit chord's keys, for the pause screen
 #endif
 
 // Replays. The frame's snapshot goes to every recording; while a playback runs, the replay
@@ -63,6 +73,7 @@ Replay replay;
 Playback playback;
 Viewer viewer;
 bool playing = false;
+int32_t live_wins[2];  // the players' score, kept aside while a playback counts its own
 int32_t demo_matches = 0;  // matches the demo has begun; each gets variants of its own
 
 const char* const MUSIC_FILE = "klavix.mus";
@@ -92,6 +103,72 @@ void name_choices()
         choice_names.rotate[p] = pad ? pad->rotate_name : key_names[p][1];
     }
     world.choice_names = &choice_names;
+    const KeyControl quit[2] = {KEY_QUIT_FIRST, KEY_QUIT_SECOND};
+    for (int k = 0; k < 2; ++k) {
+        key_label(keyboard.map.key[quit[k]], quit_names[k], sizeof quit_names[k]);
+        world.session.quit_key[k] = quit_names[k];
+    }
+    for (int p = PIM; p <= DRAXEL; ++p)
+        world.session.go_on_key[p] = choice_names.normal[p];
+}
+
+// The settings the session owns, each with its two values: false's first, then true's.
+struct Switch {
+    const char* name;
+    const char* off;
+    const char* on;
+};
+const Switch FULLSCREEN = {"fullscreen", "no", "yes"};
+const Switch LEVEL = {"level", "beginner", "strong"};
+const Switch MUSIC = {"music", "off", "on"};
+const Switch COLOURS = {"colours", "classic", "contrast"};
+
+// The file's value of a switch: 1 or 0, or -1 when the file does not give it or gives a value
+// the switch does not have (that line is reported and ignored).
+int remembered(const Switch& s)
+{
+    const SettingsEntry* e = settings_take(&settings, s.name);
+    if (!e)
+        return -1;
+    if (std::strcmp(e->value, s.on) == 0)
+        return 1;
+    if (std::strcmp(e->value, s.off) == 0)
+        return 0;
+    char reason[160];
+    std::snprintf(reason, sizeof reason, "%s is %s or %s, not \"%s\"", s.name, s.off, s.on, e->value);
+    settings_reject(&settings, *e, reason);
+    return -1;
+}
+
+// Writes a switch that changed; the file keeps every other line as it was.
+void remember(const Switch& s, bool on)
+{
+    settings_set(&settings, s.name, on ? s.on : s.off);
+}
+
+// The file's settings under the command line's. The computer's level given with --computer is
+// also remembered; music off and colours from the command line are for one run.
+void session_settings()
+{
+    const int fullscreen = remembered(FULLSCREEN);
+    const int level = remembered(LEVEL);
+    const int music_switch = remembered(MUSIC);
+    const int colours = remembered(COLOURS);
+    if (fullscreen == 1)
+        display.start_fullscreen = true;
+    const bool seated = options.computer_seat != NO_SEAT;
+    if (seated && options.level_given) {
+        if (level != (options.computer_level == LEVEL_STRONG ? 1 : 0))
+            remember(LEVEL, options.computer_level == LEVEL_STRONG);
+    } else if (seated && level >= 0) {
+        options.computer_level = level == 1 ? LEVEL_STRONG : LEVEL_BEGINNER;
+    }
+    music_on = !options.no_music && music_switch != 0;
+    const int32_t scheme = options.colours != NOT_GIVEN ? options.colours
+                           : colours == 1                ? COLOURS_CONTRAST
+                                                         : COLOURS_CLASSIC;
+    if (scheme == COLOURS_CONTRAST)
+        world.out.trail = CONTRAST_TRAIL_COLOUR;
 }
 
 #endif
@@ -108,6 +185,7 @@ bool start_up()
     }
 #if !KLAVIX_HANDHELD
     settings_load(&settings);
+    session_settings();
 #endif
     sdl_start();
     if (!display_video_ready())
@@ -116,7 +194,8 @@ bool start_up()
         music = Mix_LoadMUS(MUSIC_FILE);
         if (!music)
             std::puts("failed to load klavix.mus - ignoring");
-        Mix_PlayMusic(music, -1);  // without music this fails and the game runs silent
+        if (music_on)
+            Mix_PlayMusic(music, -1);  // without music this fails and the game runs silent
     }
 
     if (!display_open(&display))
@@ -223,6 +302,24 @@ void leave()
     launcher_handoff();
 }
 
+// The desktop's own events: M switches the music at any time; a switch between the window and
+// fullscreen, and the music's, are remembered.
+void desktop_event(const SDL_Event& event, bool switched)
+{
+#if !KLAVIX_HANDHELD
+    if (switched)
+        remember(FULLSCREEN, display.fullscreen);
+    if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_m) {
+        music_on = !music_on;
+        music_set(music, music_on);
+        remember(MUSIC, music_on);
+    }
+#else
+    (void)event;
+    (void)switched;
+#endif
+}
+
 void drain_events()
 {
     SDL_Event event;
@@ -233,19 +330,27 @@ void drain_events()
             const bool switched = display_event(&display, &event);
             keyboard_event(&keyboard, &event, switched);
             pads_event(&pads, &event);
+            if (DESKTOP) {
+                // A playback has its own pause and keys.
+                if (!playing)
+                    session_event(world.session, &event);
+                desktop_event(event, switched);
+            }
         }
 }
 
-// The players' snapshot of this frame: buttons, the computer's presses, pads and keys.
+// The players' snapshot of this frame: buttons, the computer's presses, pads and keys. What a
+// lost focus let go of is taken from the people's controls only; the computers' presses are
+// their own.
 uint32_t live_snapshot(uint32_t computers, const Uint8** keys, uint32_t* from_pads)
 {
     uint32_t word;
     buttons_read(&buttons, &word);
-    word |= computers;
     drain_events();
     *from_pads = pads_read(&pads) & people_bits;
     *keys = SDL_GetKeyState(NULL);
-    return word | *from_pads | (keyboard_read(&keyboard, *keys) & people_bits);
+    const uint32_t people = word | *from_pads | (keyboard_read(&keyboard, *keys) & people_bits);
+    return session_snapshot(world.session, people) | computers;
 }
 
 void computers_start()
@@ -267,6 +372,11 @@ bool run_record_restarts = false;
 void playback_start(const Replay* r)
 {
     world_restore(world, r->header.start);
+    // A playback counts the matches it shows from nothing, as the recorded run did.
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        live_wins[p] = world.session.wins[p];
+        world.session.wins[p] = 0;
+    }
     playback_begin(&playback, r);
     viewer = Viewer();
     playing = true;
@@ -277,6 +387,8 @@ void playback_start(const Replay* r)
 void playback_end()
 {
     playing = false;
+    for (int p = PIM; p <= DRAXEL; ++p)
+        world.session.wins[p] = live_wins[p];
     display_pace(&display, SPEED_QUARTERS[SPEED_NORMAL]);
     if (display_headless()) {
         SDL_Quit();
@@ -301,6 +413,8 @@ void demo_end()
     options.demo = false;
     computers_start();
     world_start(world);
+    // The demo's matches were the computer's alone: the players' score starts now.
+    world.session.wins[PIM] = world.session.wins[DRAXEL] = 0;
     run_record_restarts = run_record.bytes != NULL;  // the world starts afresh
 }
 
@@ -326,27 +440,23 @@ int main(int argc, char** argv)
 {
     // Standard output may be a pipe or a file: every line must be out before an exec or exit.
     std::setvbuf(stdout, NULL, _IOLBF, 0);
-    const int status = options_read(argc, argv, &options);
+    const int status = options_read(argc, argv, &options, DESKTOP);
     if (status >= 0)
         return status;
 #if KLAVIX_HANDHELD
     // The handheld's keys are its own.
-    if (options.keys) {
-        std::printf("klavix: unknown option --keys=%s\n", options.keys);
-        options_usage();
-        return 2;
-    }
+    if (options.keys)
+        return options_refuse("unknown option --keys=", options.keys, DESKTOP);
     // The handheld's screen is the video mode itself.
-    if (options.fullscreen) {
-        std::printf("klavix: unknown option %s\n", options.fullscreen);
-        options_usage();
-        return 2;
-    }
+    if (options.fullscreen)
+        return options_refuse("unknown option ", options.fullscreen, DESKTOP);
 #else
     if (options.keys && !keymap_preset(&keyboard.map, options.keys)) {
-        std::printf("klavix: unknown key set %s (the sets: %s)\n", options.keys, KEY_PRESET_NAMES);
-        options_usage();
-        return 2;
+        char sets[96];
+        std::snprintf(sets, sizeof sets, " (the sets: %s)", KEY_PRESET_NAMES);
+        char line[160];
+        std::snprintf(line, sizeof line, "unknown key set %s", options.keys);
+        return options_refuse(line, sets, DESKTOP);
     }
     // A person's keys and pads never press the computer's controls.
     if (options.computer_seat == PIM || options.computer_seat == DRAXEL)
@@ -354,12 +464,16 @@ int main(int argc, char** argv)
 #endif
     if (options.replay && !replay_load(options.replay))
         return 2;
-    computers_start();
     display.start_fullscreen = options.fullscreen != NULL;
     display.given_w = options.screen_w;
     display.given_h = options.screen_h;
+    world.session.desktop = DESKTOP;
+    music_on = !options.no_music;
+    if (options.colours == COLOURS_CONTRAST)
+        world.out.trail = CONTRAST_TRAIL_COLOUR;
     if (!start_up())
         std::exit(1);
+    computers_start();  // after the settings, which may give the computer's level
     recorders_make();
     splash_picture = picture_splash();
     splash_sequence(&display, splash_picture);
@@ -382,6 +496,15 @@ int main(int argc, char** argv)
                 playback_end();
             else
                 SDL_Delay(1000 / FRAME_RATE);
+            continue;
+        }
+        if (!playing && session_paused(world.session)) {
+            // A paused frame runs neither the rules nor the computers and records nothing: only
+            // the pause reads the snapshot, and the game stands as the last played frame left it.
+            const Uint8* keys;
+            uint32_t from_pads;
+            if (pause_frame(world, live_snapshot(0, &keys, &from_pads)))
+                leave();
             continue;
         }
         viewer.step = false;
@@ -457,5 +580,6 @@ int main(int argc, char** argv)
             }
         }
         match_on = !options.demo && (world.game.match_running || world.game.countdown != COUNTDOWN_IDLE);
+        session_frame_done(world.session, world.game);
     }
 }

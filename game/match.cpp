@@ -28,7 +28,7 @@ void field_unlock(SDL_Surface* s)
 void rally_start(GameState& g, const Surfaces& out)
 {
     boxColor(out.playfield, 0, 0, FIELD_W, FIELD_H, EMPTY_COLOUR);
-    side_panels(out.display, g.lives, out.frame_picture);
+    side_panels(out.display, g.lives, out.frame_picture, out.trail);
     for (int p = PIM; p <= DRAXEL; ++p) {
         g.x[p] = START_X[p];
         g.y[p] = START_Y;
@@ -109,5 +109,5 @@ void match_step(GameState& g, const Surfaces& out)
         return;
     }
     for (int p = PIM; p <= DRAXEL; ++p)
-        pixelColor(out.playfield, static_cast<Sint16>(g.x[p]), static_cast<Sint16>(g.y[p]), TRAIL_COLOUR[p]);
+        pixelColor(out.playfield, static_cast<Sint16>(g.x[p]), static_cast<Sint16>(g.y[p]), out.trail[p]);
 }

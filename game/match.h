@@ -25,10 +25,11 @@ struct Surfaces {
     SDL_Surface* playfield;
     Display* display;
     SDL_Surface* frame_picture;  // the screen's base layer, also restored at rally starts
+    const unsigned* trail;       // each player's trail and lives colour, RGBA
 
-    Surfaces() : playfield(NULL), display(NULL), frame_picture(NULL) {}
+    Surfaces() : playfield(NULL), display(NULL), frame_picture(NULL), trail(TRAIL_COLOUR) {}
     Surfaces(SDL_Surface* field, Display* d, SDL_Surface* frame = NULL)
-        : playfield(field), display(d), frame_picture(frame)
+        : playfield(field), display(d), frame_picture(frame), trail(TRAIL_COLOUR)
     {
     }
 };

@@ -1,4 +1,5 @@
-// The command line. The game's lines all go to standard output, usage and errors alike.
+// The command line. The usage asked for goes to standard output; a usage error and the usage
+// after it go to standard error, so that they reach the player even when the output does not.
 #include "game/options.h"
 
 #include "game/computer.h"
@@ -29,22 +30,36 @@ const char* const USAGE[] = {
     "  --fullscreen        a desktop starts fullscreen, at the desktop's size",
     "  --fullscreen=WxH    a desktop starts fullscreen on a screen of W by H pixels",
 };
+const char* const DESKTOP_USAGE[] = {
+    "       klavix [--no-music] [--colours=classic|contrast]",
+    "  --no-music          no music this time (M switches it on and off at any time)",
+    "  --colours=contrast  trail colours told apart with any colour vision",
+    "  --colours=classic   green and yellow trails (the default)",
+};
 
-}  // namespace
-
-void options_usage()
+void print_lines(FILE* to, const char* const* lines, size_t n)
 {
-    for (size_t i = 0; i < sizeof USAGE / sizeof USAGE[0]; ++i)
-        puts(USAGE[i]);
+    for (size_t i = 0; i < n; ++i) {
+        fputs(lines[i], to);
+        fputc('\n', to);
+    }
 }
 
-namespace {
+void usage(FILE* to, bool desktop)
+{
+    print_lines(to, USAGE, sizeof USAGE / sizeof USAGE[0]);
+    if (desktop)
+        print_lines(to, DESKTOP_USAGE, sizeof DESKTOP_USAGE / sizeof DESKTOP_USAGE[0]);
+}
 
-// Every argument the game takes, and what it sets.
+// Every argument the game takes without a file, and what it sets.
 struct Argument {
     const char* text;
-    int32_t seat;   // or -2: leaves the seat as it is
-    int32_t level;  // or -2: leaves the level as it is
+    int32_t seat;     // or KEEP: leaves the seat as it is
+    int32_t level;    // or KEEP
+    int32_t colours;  // or KEEP
+    bool no_music;
+    bool desktop_only;
 };
 
 const int32_t KEEP = -2;
@@ -72,11 +87,14 @@ bool read_size(const char* text, int32_t* w, int32_t* h)
 const char* const FULLSCREEN = "--fullscreen";
 
 const Argument ARGUMENTS[] = {
-    {"--computer", DRAXEL, KEEP},
-    {"--computer=draxel", DRAXEL, KEEP},
-    {"--computer=pim", PIM, KEEP},
-    {"--level=beginner", KEEP, LEVEL_BEGINNER},
-    {"--level=strong", KEEP, LEVEL_STRONG},
+    {"--computer", DRAXEL, KEEP, KEEP, false, false},
+    {"--computer=draxel", DRAXEL, KEEP, KEEP, false, false},
+    {"--computer=pim", PIM, KEEP, KEEP, false, false},
+    {"--level=beginner", KEEP, LEVEL_BEGINNER, KEEP, false, false},
+    {"--level=strong", KEEP, LEVEL_STRONG, KEEP, false, false},
+    {"--no-music", KEEP, KEEP, KEEP, true, true},
+    {"--colours=classic", KEEP, KEEP, COLOURS_CLASSIC, false, true},
+    {"--colours=contrast", KEEP, KEEP, COLOURS_CONTRAST, false, true},
 };
 
 // Arguments that take a file: the part after the '=' is the file's name.
@@ -90,19 +108,20 @@ const char* file_after(const char* arg, const char* prefix, size_t prefix_size)
     return strncmp(arg, prefix, prefix_size - 1) == 0 ? arg + prefix_size - 1 : 0;
 }
 
-int refuse(const char* line)
+}  // namespace
+
+int options_refuse(const char* what, const char* argument, bool desktop)
 {
-    puts(line);
-    options_usage();
+    fprintf(stderr, "klavix: %s%s\n", what, argument);
+    usage(stderr, desktop);
     return 2;
 }
 
-}  // namespace
-
-int options_read(int argc, char** argv, Options* o)
+int options_read(int argc, char** argv, Options* o, bool desktop)
 {
     o->computer_seat = NO_SEAT;
     o->computer_level = LEVEL_STRONG;
+    o->level_given = false;
     o->record = 0;
     o->replay = 0;
     o->demo = false;
@@ -110,20 +129,19 @@ int options_read(int argc, char** argv, Options* o)
     o->fullscreen = 0;
     o->screen_w = 0;
     o->screen_h = 0;
-    bool level_given = false;
     const size_t fullscreen_length = strlen(FULLSCREEN);
+    o->no_music = false;
+    o->colours = NOT_GIVEN;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0) {
-            options_usage();
-            return 0;
+            usage(stdout, desktop);
+            // A usage that did not reach its reader is a failure, as for any program's output.
+            return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
         }
         const char* record = file_after(argv[i], RECORD, sizeof RECORD);
         const char* replay = file_after(argv[i], REPLAY, sizeof REPLAY);
-        if ((record || replay) && !*(record ? record : replay)) {
-            printf("klavix: %s needs a file name\n", argv[i]);
-            options_usage();
-            return 2;
-        }
+        if ((record || replay) && !*(record ? record : replay))
+            return options_refuse(argv[i], " needs a file name", desktop);
         if (record) {
             o->record = record;
             continue;
@@ -149,37 +167,36 @@ int options_read(int argc, char** argv, Options* o)
             continue;
         }
         if (strncmp(argv[i], FULLSCREEN, fullscreen_length) == 0 && argv[i][fullscreen_length] == '=') {
-            if (!read_size(argv[i] + fullscreen_length + 1, &o->screen_w, &o->screen_h)) {
-                printf("klavix: %s: the screen's size is W x H pixels, such as --fullscreen=640x480\n", argv[i]);
-                options_usage();
-                return 2;
-            }
+            if (!read_size(argv[i] + fullscreen_length + 1, &o->screen_w, &o->screen_h))
+                return options_refuse(argv[i], ": the screen's size is W x H pixels, such as --fullscreen=640x480",
+                                      desktop);
             o->fullscreen = argv[i];
             continue;
         }
         const Argument* known = 0;
         for (size_t k = 0; k < sizeof ARGUMENTS / sizeof ARGUMENTS[0]; ++k)
-            if (strcmp(argv[i], ARGUMENTS[k].text) == 0)
+            if (strcmp(argv[i], ARGUMENTS[k].text) == 0 && (desktop || !ARGUMENTS[k].desktop_only))
                 known = &ARGUMENTS[k];
-        if (!known) {
-            printf("klavix: unknown option %s\n", argv[i]);
-            options_usage();
-            return 2;
-        }
+        if (!known)
+            return options_refuse("unknown option ", argv[i], desktop);
         if (known->seat != KEEP)
             o->computer_seat = known->seat;
         if (known->level != KEEP) {
             o->computer_level = known->level;
-            level_given = true;
+            o->level_given = true;
         }
+        if (known->colours != KEEP)
+            o->colours = known->colours;
+        if (known->no_music)
+            o->no_music = true;
     }
     if (o->demo && o->replay)
-        return refuse("klavix: --demo and --replay each decide who plays; give one of them");
+        return options_refuse("--demo and --replay each decide who plays; give one of them", "", desktop);
     if (o->demo && o->computer_seat != NO_SEAT)
-        return refuse("klavix: --demo plays both seats itself; leave out --computer");
-    if (o->demo && !level_given)
+        return options_refuse("--demo plays both seats itself; leave out --computer", "", desktop);
+    if (o->demo && !o->level_given)
         o->computer_level = LEVEL_BEGINNER;  // quick, lively matches unless asked otherwise
-    if (level_given && o->computer_seat == NO_SEAT && !o->demo)
-        return refuse("klavix: --level chooses the computer's strength and needs --computer");
+    if (o->level_given && o->computer_seat == NO_SEAT && !o->demo)
+        return options_refuse("--level chooses the computer's strength and needs --computer", "", desktop);
     return -1;
 }

@@ -1,26 +1,37 @@
 // The command line: whether the computer plays, for which seat and how strongly; replays and
-// the demo; which ready-made key set a desktop's keyboard uses and whether it starts fullscreen.
+// the demo; which ready-made key set a desktop's keyboard uses and whether it starts fullscreen;
+// on a desktop also the music and the trail colours for this run.
 #pragma once
 
 #include <stdint.h>
 
+enum { NOT_GIVEN = -1 };
+
+// The trails' colours: today's green and yellow, or a pair told apart with any colour vision.
+enum ColourScheme { COLOURS_CLASSIC = 0, COLOURS_CONTRAST = 1 };
+
 struct Options {
     int32_t computer_seat;   // PIM, DRAXEL, or NO_SEAT for two people
     int32_t computer_level;  // ComputerLevel
+    bool level_given;        // --level was given, so it overrides a remembered level
     const char* record;      // --record=FILE: the whole run into FILE; null: not asked
     const char* replay;      // --replay=FILE: plays FILE back; null: not asked
     bool demo;               // the computer plays both seats until someone takes over
     const char* keys;        // --keys=PRESET: the set's name; null: not asked
     const char* fullscreen;  // the --fullscreen argument as given (a desktop's); null: not asked
     int32_t screen_w, screen_h;  // the screen's size given with --fullscreen=WxH; 0: SDL's own
+    bool no_music;           // --no-music: silent for this run, whatever is remembered
+    int32_t colours;         // ColourScheme, or NOT_GIVEN
 };
 
-// Reads the arguments into *o. Returns -1 when the game should start; otherwise the exit status
-// the program should end with at once, after the usage (0, for --help) or a line naming the
-// argument it does not know and the usage (2) have been printed. Called by the main routine
-// before anything is opened.
-int options_read(int argc, char** argv, Options* o);
+// Reads the arguments into *o; the desktop takes the options that only it has (music and
+// colours), the handheld knows them not. Returns -1 when the game should start; otherwise the
+// exit status the program should end with at once: 0 after --help printed the usage on standard
+// output (1 when it could not be written), 2 after a line naming the argument it cannot take and
+// the usage on standard error. Called by the main routine before anything is opened.
+int options_read(int argc, char** argv, Options* o, bool desktop);
 
-// Prints the usage. Called by options_read, and by the main routine for a key set it does not
+// A usage error: "klavix: " and the line on standard error, then the usage there; returns 2, the
+// status to end with. Called by options_read, and by the main routine for a key set it does not
 // know.
-void options_usage();
+int options_refuse(const char* line, const char* argument, bool desktop);

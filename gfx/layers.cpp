@@ -28,12 +28,11 @@ struct Panel {
     PixelBox bar;
     int first_y;
     int step_y;
-    Uint32 fill;  // the player's trail colour
 };
 
 const Panel PANELS[2] = {
-    {LIVES_BAR[0], LIVES_BAR[0].y0, MARKER_PITCH, TRAIL_COLOUR[0]},
-    {LIVES_BAR[1], LIVES_BAR[1].y1 - (MARKER_SIZE - 1), -MARKER_PITCH, TRAIL_COLOUR[1]},
+    {LIVES_BAR[0], LIVES_BAR[0].y0, MARKER_PITCH},
+    {LIVES_BAR[1], LIVES_BAR[1].y1 - (MARKER_SIZE - 1), -MARKER_PITCH},
 };
 
 // Drift along one side: turn at the ends, then step. Both tests are strict, so an offset equal
@@ -56,7 +55,8 @@ void fill_window_black(SDL_Surface* screen)
 // Screen columns that show the playfield's last columns, right of the background window.
 const SDL_Rect WINDOW_MARGIN = {WINDOW_X + WINDOW_W, WINDOW_Y, PLAYFIELD_W - WINDOW_W, WINDOW_H};
 
-void panels_pass(SDL_Surface* screen, const int32_t lives[2], SDL_Surface* frame)
+void panels_pass(SDL_Surface* screen, const int32_t lives[2], SDL_Surface* frame,
+                 const unsigned trail[2])
 {
     if (frame) {
         SDL_Rect from = WINDOW_MARGIN;
@@ -73,7 +73,7 @@ void panels_pass(SDL_Surface* screen, const int32_t lives[2], SDL_Surface* frame
         for (int32_t i = 0; i < lives[player]; ++i) {
             const int y = p.first_y + p.step_y * static_cast<int>(i);
             rectangleColor(screen, x, y, x + MARKER_SIZE - 1, y + MARKER_SIZE - 1, MARKER_OUTLINE);
-            boxColor(screen, x + 1, y + 1, x + MARKER_SIZE - 2, y + MARKER_SIZE - 2, p.fill);
+            boxColor(screen, x + 1, y + 1, x + MARKER_SIZE - 2, y + MARKER_SIZE - 2, trail[player]);
         }
     }
 }
@@ -134,25 +134,48 @@ SDL_Rect drift_step(Drift& drift, int w, int h)
     return source;
 }
 
-void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Rect* window)
+namespace {
+
+void background_at(Display* d, SDL_Surface* background, SDL_Rect source, SDL_Rect* window)
 {
-    if (!background) {
-        fill_window_black(d->screen);
-        return;
-    }
-    SDL_Rect source = drift_step(drift, background->w, background->h);
     // A picture no larger than the window is clipped by the blit; black fills the rest.
     if (source.x + WINDOW_W > background->w || source.y + WINDOW_H > background->h)
         fill_window_black(d->screen);
     SDL_UpperBlit(background, &source, d->screen, window);
 }
 
-void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame)
+}  // namespace
+
+void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Rect* window)
+{
+    if (!background) {
+        fill_window_black(d->screen);
+        return;
+    }
+    background_at(d, background, drift_step(drift, background->w, background->h), window);
+}
+
+void background_still(Display* d, SDL_Surface* background, const Drift& drift, SDL_Rect* window)
+{
+    if (!background) {
+        fill_window_black(d->screen);
+        return;
+    }
+    // The same truncation as drift_step, of the offsets it left behind.
+    SDL_Rect source;
+    source.x = static_cast<Sint16>(static_cast<int>(drift.x));
+    source.y = static_cast<Sint16>(static_cast<int>(drift.y));
+    source.w = WINDOW_W;
+    source.h = WINDOW_H;
+    background_at(d, background, source, window);
+}
+
+void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame, const unsigned trail[2])
 {
     if (!d || !d->screen)
         return;
-    panels_pass(d->screen, lives, frame);
+    panels_pass(d->screen, lives, frame, trail);
     display_present(d);
-    panels_pass(d->screen, lives, frame);
+    panels_pass(d->screen, lives, frame, trail);
     display_present(d);
 }

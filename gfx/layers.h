@@ -52,5 +52,11 @@ void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Re
 // Each pass also puts back, from the frame picture, the strip of screen just right of the window
 // (x 286-289): the playfield is blitted whole and its last columns fall there, outside the
 // background window, so a trail that reached the field's last column would otherwise stay on
-// the border after the wipe. A null frame picture leaves the strip alone.
-void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame = NULL);
+// the border after the wipe. A null frame picture leaves the strip alone. The markers are filled
+// with the players' trail colours.
+void side_panels(Display* d, const int32_t lives[2], SDL_Surface* frame = NULL,
+                 const unsigned trail[2] = TRAIL_COLOUR);
+
+// Draws the background's window where the last compose step showed it, without moving the
+// drift: the window as it stood, under a frame that does not advance. Called by the pause.
+void background_still(Display* d, SDL_Surface* background, const Drift& drift, SDL_Rect* window);

@@ -17,6 +17,12 @@ static const int WINDOW_H = 224;
 // yellow; both are non-zero in the playfield's 16-bit layout, which the crash test relies on.
 static const unsigned TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};
 
+// The desktop's contrast colours, pim lime and draxel orchid, in the same roles: a pair that
+// people with any of the three kinds of colour blindness tell apart, each far from the
+// background's darkest and lightest pixels (the README gives the measured differences). Both
+// come back exactly from the 16-bit layout.
+static const unsigned CONTRAST_TRAIL_COLOUR[2] = {0x8CFF00FF, 0xEF8AFFFF};
+
 // The playfield, blitted whole at the window's corner: 4 columns wider than the window, so its
 // last columns fall on the screen just right of it.
 static const int PLAYFIELD_W = 256;

@@ -20,6 +20,30 @@ void pace(Display* d)
 }
 
 #if !KLAVIX_HANDHELD
+// The drivers tried when the player names none, in order, and the variable that must name a
+// display for each to be worth a try (null: always tried). Wayland's library prints a line of
+// its own when it finds no display to talk to. Each SDL 1.2 knows some of the names: the
+// classic library x11 and fbcon, sdl12-compat (through SDL 2) x11, wayland and kmsdrm; an
+// unknown name just fails.
+struct WindowDriver {
+    const char* name;
+    const char* display_variable;
+};
+const WindowDriver WINDOW_DRIVERS[] = {
+    {"x11", "DISPLAY"},
+    {"wayland", "WAYLAND_DISPLAY"},
+    {"kmsdrm", NULL},
+    {"fbcon", NULL},
+};
+
+bool video_asked = false;  // the player named a driver in SDL_VIDEODRIVER
+
+bool named(const char* variable)
+{
+    const char* value = getenv(variable);
+    return value && value[0];
+}
+
 // SDL's video drivers that open no window: they draw letters in a terminal, or nothing at all.
 // SDL falls back on them when no display answers, so they serve only a player who asks.
 const char* const TEXT_DRIVERS[] = {"aalib", "caca"};
@@ -73,11 +97,42 @@ bool has_desktop()
 
 }  // namespace
 
+#if !KLAVIX_HANDHELD
+void display_video_start()
+{
+    video_asked = named("SDL_VIDEODRIVER");
+    if (video_asked) {
+        SDL_Init(SDL_INIT_VIDEO);
+        return;
+    }
+    for (size_t i = 0; i < sizeof WINDOW_DRIVERS / sizeof WINDOW_DRIVERS[0]; ++i) {
+        const WindowDriver& d = WINDOW_DRIVERS[i];
+        if (d.display_variable && !named(d.display_variable))
+            continue;
+        setenv("SDL_VIDEODRIVER", d.name, 1);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0)
+            return;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+}
+#endif
+
 bool display_video_ready()
 {
 #if KLAVIX_HANDHELD
     return true;
 #else
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !video_asked) {
+        char line[256];
+        const char* shown = named("DISPLAY") ? getenv("DISPLAY") : getenv("WAYLAND_DISPLAY");
+        if (shown && shown[0])
+            snprintf(line, sizeof line, "no graphical display: the display %s did not answer", shown);
+        else
+            snprintf(line, sizeof line, "no graphical display: DISPLAY is not set, and SDL found "
+                     "no screen of its own to open");
+        puts(line);
+        return false;
+    }
     // SDL_Init's result also fails when only the sound failed, so the video is asked for itself.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         report("SDL video start");
@@ -85,8 +140,7 @@ bool display_video_ready()
     }
     char name[32];
     driver_name(name, sizeof name);
-    const char* asked = getenv("SDL_VIDEODRIVER");
-    if (asked && asked[0])
+    if (video_asked)
         return true;
     const bool text = is_text_driver(name);
     if (!text && !is_headless_driver(name))
@@ -276,6 +330,11 @@ bool display_headless()
     char name[32];
     return SDL_VideoDriverName(name, sizeof name) &&
            (strcmp(name, "dummy") == 0 || strcmp(name, "offscreen") == 0);
+}
+
+void display_wait(Display* d)
+{
+    pace(d);
 }
 
 void display_start(Display* d)

@@ -48,6 +48,13 @@ struct Display {
     }
 };
 
+// Starts SDL's video on a desktop. Unless the player named a driver in SDL_VIDEODRIVER, only the
+// drivers that show a window or a whole screen are tried, each by name (X11 and Wayland where
+// their display is named, then a Linux console's screen): SDL on its own would go on to its
+// text-mode and headless drivers, which take over the terminal before the game can refuse them.
+// Called by sdl_start.
+void display_video_start();
+
 // Whether SDL's video is up on a driver that shows the game. The desktop takes a text-mode or
 // headless driver only when the player named it in SDL_VIDEODRIVER; otherwise, or when the
 // video did not start at all, it prints one line naming the reason and returns false. The
@@ -73,6 +80,10 @@ bool display_headless();
 // Waits for the frame's time, then shows the screen. The only way a frame reaches the player.
 // Called by the compose step, the splash sequence and the side panels.
 void display_present(Display* d);
+
+// Waits for the frame's time and shows nothing new: the screen on show stays. Called by the
+// pause, whose screen does not change.
+void display_wait(Display* d);
 
 // Acts on the display's own keys: F11 and Alt+Return switch a desktop between the window and
 // fullscreen. True when the event was such a switch, which then presses nothing else.

@@ -17,3 +17,5 @@ bool display_open(Display* d)
 void display_start(Display*) {}
 
 void display_present(Display* d) { ++d->presents; }
+
+void display_wait(Display*) {}

@@ -1,6 +1,8 @@
 // The sound output at the game's one format: 22050 Hz, signed 16-bit little-endian, stereo.
 #include "platform/sound.h"
 
+#include "platform/display.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <stdio.h>
@@ -11,6 +13,18 @@ namespace {
 bool mixer_open() { return Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) == 0; }
 
 }  // namespace
+
+void music_set(Mix_Music* music, bool on)
+{
+    if (!music)
+        return;
+    if (!on)
+        Mix_PauseMusic();
+    else if (Mix_PlayingMusic())
+        Mix_ResumeMusic();
+    else
+        Mix_PlayMusic(music, -1);
+}
 
 #if KLAVIX_HANDHELD
 
@@ -36,12 +50,16 @@ void sdl_start()
     // straight. A player's own choice of these settings stays.
     setenv("SDL_RENDER_DRIVER", "software", 0);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
-    SDL_Init(SDL_INIT_VIDEO);
-    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    // Task bars match the window to the game's menu entry by its class, whatever the
+    // executable is called; both SDLs take it from this variable.
+    setenv("SDL_VIDEO_X11_WMCLASS", "klavix", 0);
+    display_video_start();
 }
 
 bool sound_open()
 {
+    // Only once the video is up: without a display the game says nothing but its one line.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
     if (SDL_WasInit(SDL_INIT_AUDIO) && mixer_open())
         return true;
     char line[256];

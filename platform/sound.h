@@ -1,12 +1,19 @@
 // The sound output: required on the handheld, a bonus on a desktop.
 #pragma once
 
-// Starts SDL's video and audio. The desktop starts them apart, so that a machine without a
-// sound device still gets its window, and asks SDL 2 (behind sdl12-compat) to show the window
-// as it is. Called by start-up before anything else of SDL's.
+// Starts SDL's video, and on the handheld its audio with it. The desktop starts the audio apart,
+// in sound_open, so that a machine without a sound device still gets its window, and asks SDL 2
+// (behind sdl12-compat) to show the window as it is. Called by start-up before anything else of
+// SDL's.
 void sdl_start();
+
+#include <SDL_mixer.h>
 
 // Opens the sound output. Returns true when music can play. Without a sound device the handheld
 // prints "open audio failed!" and ends with status 1; a desktop prints one line and plays on
 // silently. Called by start-up after sdl_start.
 bool sound_open();
+
+// Plays the music in an endless loop, on from where it was paused, or pauses it. Nothing
+// without music. Called by start-up and by the desktop's music key.
+void music_set(Mix_Music* music, bool on);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@ Script& Script::hold(uint32_t word, int frames)
 }
 
 fs::path Sandbox::root() { return KLAVIX_E2E_ROOT; }
+fs::path Sandbox::handheld_exe() { return KLAVIX_E2E_EXE; }
 
 Sandbox::Sandbox()
 {
@@ -87,6 +89,7 @@ Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std:
     argv.push_back(nullptr);
 
     const fs::path out = root() / "stdout.txt";
+    const fs::path err = root() / "stderr.txt";
     const fs::path log = root() / "launcher.log";
     fs::remove(log);
 
@@ -114,7 +117,7 @@ Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std:
         for (const auto& [k, v] : vars)
             setenv(k.c_str(), v.c_str(), 1);
         FILE* f = std::freopen(out.c_str(), "w", stdout);
-        if (!f)
+        if (!f || !std::freopen(err.c_str(), "w", stderr))
             _exit(121);
         execv(exe.c_str(), argv.data());
         _exit(122);
@@ -141,6 +144,11 @@ Result Sandbox::run_binary(const fs::path& exe, const std::map<std::string, std:
     std::ifstream in(out);
     for (std::string line; std::getline(in, line);)
         r.lines.push_back(line);
+    std::ifstream errors(err);
+    for (std::string line; std::getline(errors, line);) {
+        r.errors.push_back(line);
+        std::cerr << line << '\n';
+    }
     std::ifstream launcher(log);
     if (launcher) {
         r.launched = true;

@@ -33,6 +33,7 @@ struct Result {
     int status = -1;           // exit status; -1 if killed or timed out
     bool timed_out = false;
     std::vector<std::string> lines;  // standard output, line by line
+    std::vector<std::string> errors; // standard error, line by line (also passed on to ours)
     bool launched = false;     // the stand-in launcher ran
     std::string launcher_cwd;
     std::string launcher_argv0;
@@ -64,6 +65,7 @@ public:
     SDL_Surface* shot(const char* kind, long n) const;
 
     static fs::path root();
+    static fs::path handheld_exe();  // the executable run() starts
 };
 
 // The RGB of a pixel of a saved screen, as 0xRRGGBB.

@@ -20,10 +20,15 @@
  *                        buttons (a bit mask, button 0 lowest); other frames hold nothing
  *   KLAVIX_HOLD_KEYS     comma-separated key@first-last (an SDL key code and frame numbers): the
  *                        key state shows the key held in those frames and up in every other, as a
- *                        person at the keyboard would hold it
+ *                        person at the keyboard would hold it; a key listed more than once is held
+ *                        in each of its ranges
  *   KLAVIX_TAPS          comma-separated k:key:SYM:SCANCODE or k:pad:PAD:BUTTON: a press and
  *                        its release (a pad's press alone) go into SDL's queue just before
  *                        frame k's drain, and the key state never shows them held
+ *   KLAVIX_EVENTS        comma-separated event@k, each posted so that frame k's event drain finds
+ *                        it: esc, m and f11 (a key press and release), lose and gain (the window's
+ *                        input focus); k from 2 (the classic SDL's queue loses what is posted
+ *                        before its first frame's drain)
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -78,7 +83,9 @@ static void save(SDL_Surface* screen, const char* kind, long n)
     SDL_SaveBMP(screen, path);
 }
 
-static void hold_keys(Uint8* keys, const char* list)
+/* One pass over the list: with up set, every listed key goes up; then each goes down in its
+ * ranges. */
+static void hold_keys_pass(Uint8* keys, const char* list, int up)
 {
     const char* p = list;
     while (*p) {
@@ -93,7 +100,10 @@ static void hold_keys(Uint8* keys, const char* list)
         }
         if (end == p || key <= 0 || key >= SDLK_LAST)
             return;
-        keys[key] = frames >= first && frames <= last;
+        if (up)
+            keys[key] = 0;
+        else if (frames >= first && frames <= last)
+            keys[key] = 1;
         if (*end != ',')
             return;
         p = end + 1;
@@ -108,8 +118,10 @@ Uint8* SDL_GetKeyState(int* numkeys)
     ++frames;
     Uint8* keys = real(numkeys);
     const char* hold = getenv("KLAVIX_HOLD_KEYS");
-    if (keys && hold)
-        hold_keys(keys, hold);
+    if (keys && hold) {
+        hold_keys_pass(keys, hold, 1);
+        hold_keys_pass(keys, hold, 0);
+    }
     return keys;
 }
 
@@ -201,6 +213,57 @@ static void post_taps(const char* list, long frame)
     }
 }
 
+static void post_key(SDLKey key)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_KEYDOWN;
+    e.key.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+    e.type = e.key.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+}
+
+static void post_focus(int gain)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_ACTIVEEVENT;
+    e.active.gain = (Uint8)gain;
+    e.active.state = SDL_APPINPUTFOCUS;
+    SDL_PushEvent(&e);
+}
+
+/* The events listed for frame k, posted once, when frame k's drain begins. */
+static void post_events(long k)
+{
+    const char* p = getenv("KLAVIX_EVENTS");
+    while (p && *p) {
+        const char* at = strchr(p, '@');
+        if (!at)
+            return;
+        char* end;
+        const long frame = strtol(at + 1, &end, 10);
+        if (frame == k) {
+            const size_t n = (size_t)(at - p);
+            if (n == 3 && strncmp(p, "esc", 3) == 0)
+                post_key(SDLK_ESCAPE);
+            else if (n == 1 && *p == 'm')
+                post_key(SDLK_m);
+            else if (n == 3 && strncmp(p, "f11", 3) == 0)
+                post_key(SDLK_F11);
+            else if (n == 4 && strncmp(p, "lose", 4) == 0)
+                post_focus(0);
+            else if (n == 4 && strncmp(p, "gain", 4) == 0)
+                post_focus(1);
+        }
+        p = *end == ',' ? end + 1 : NULL;
+    }
+}
+
 /* The quit event goes into SDL's real queue just before frame k's drain takes from it. */
 int SDL_PollEvent(SDL_Event* event)
 {
@@ -212,6 +275,7 @@ int SDL_PollEvent(SDL_Event* event)
     if (tapped_before != frames) {
         tapped_before = frames;
         post_taps(getenv("KLAVIX_TAPS"), frames + 1);
+        post_events(frames + 1);
     }
     const char* quit = getenv("KLAVIX_QUIT_AT_FRAME");
     if (quit && !posted && frames == atol(quit) - 1) {

@@ -4,6 +4,8 @@
 #include "e2e.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 using namespace e2e;
@@ -44,16 +46,53 @@ std::string joined(const std::vector<std::string>& args)
     return s;
 }
 
+struct OptionCase {
+    std::vector<std::string> args;
+    int status;
+    std::string first_line;  // the help on standard output, an error and the usage on standard error
+};
+
+// Runs each case on the given executable and checks that it ended before anything was opened.
+void expect_option_cases(const std::filesystem::path& exe, const std::vector<OptionCase>& cases)
+{
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(joined(c.args));
+        // No button device: a program that went on to start would say so, and the flip log
+        // would show a frame.
+        Sandbox box;
+        const auto flips = Sandbox::root() / "flips";
+        Result r = box.run_binary(exe, {{"KLAVIX_FLIP_LOG", flips.string()}}, 30, c.args);
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 0) {
+            EXPECT_TRUE(r.errors.empty()) << "the help goes to standard output only";
+            ASSERT_FALSE(r.lines.empty());
+            EXPECT_EQ(r.lines.front(), c.first_line);
+        } else {
+            EXPECT_TRUE(r.lines.empty()) << "a usage error goes to standard error only";
+            ASSERT_FALSE(r.errors.empty());
+            EXPECT_EQ(r.errors.front(), c.first_line);
+            EXPECT_EQ(r.errors.size() > 1 ? r.errors[1] : "", USAGE_FIRST_LINE) << "the usage follows the error";
+        }
+        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "here2"), 0) << "start-up began";
+        EXPECT_FALSE(std::filesystem::exists(flips)) << "a frame was shown";
+        EXPECT_FALSE(r.launched);
+    }
+}
+
+// The exit status of the executable's --help when its standard output cannot take it.
+int help_into_a_full_disk(const std::filesystem::path& exe)
+{
+    const std::string command = "'" + exe.string() + "' --help >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace
 
 TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
 {
-    struct Case {
-        std::vector<std::string> args;
-        int status;
-        std::string first_line;
-    };
-    const Case cases[] = {
+    expect_option_cases(Sandbox::handheld_exe(), {
         {{"--help"}, 0, USAGE_FIRST_LINE},
         {{"--computer", "--help"}, 0, USAGE_FIRST_LINE},
         {{"--bogus"}, 2, "klavix: unknown option --bogus"},
@@ -62,7 +101,7 @@ TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
         {{"--computer", "pim"}, 2, "klavix: unknown option pim"},
         {{"--bogus", "--help"}, 2, "klavix: unknown option --bogus"},
         {{"--level=beginner"}, 2, "klavix: --level chooses the computer's strength and needs --computer"},
-        // The handheld's keys are its own: a key set is no option there.
+        // The handheld's keys, music and colours are its own: the desktop's options are not.
         {{"--keys=laptop"}, 2, "klavix: unknown option --keys=laptop"},
         // Starting fullscreen is a desktop's choice; the handheld's screen is the video mode.
         {{"--fullscreen"}, 2, "klavix: unknown option --fullscreen"},
@@ -74,25 +113,23 @@ TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
         {{"--fullscreen=-640x480"}, 2, "klavix: --fullscreen=-640x480: the screen's size is W x H pixels, such as --fullscreen=640x480"},
         {{"--fullscreenx"}, 2, "klavix: unknown option --fullscreenx"},
         {{"--fullscreen=640x480", "--help"}, 0, USAGE_FIRST_LINE},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(joined(c.args));
-        // No button device: a program that went on to start would say so, and the flip log
-        // would show a frame.
-        Sandbox box;
-        const auto flips = Sandbox::root() / "flips";
-        Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}}, 30, c.args);
-        ASSERT_FALSE(r.timed_out);
-        EXPECT_EQ(r.status, c.status);
-        ASSERT_FALSE(r.lines.empty());
-        EXPECT_EQ(r.lines.front(), c.first_line);
-        if (c.status == 2) {
-            EXPECT_EQ(r.lines.size() > 1 ? r.lines[1] : "", USAGE_FIRST_LINE) << "the usage follows the error";
-        }
-        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), "here2"), 0) << "start-up began";
-        EXPECT_FALSE(std::filesystem::exists(flips)) << "a frame was shown";
-        EXPECT_FALSE(r.launched);
-    }
+        {{"--no-music"}, 2, "klavix: unknown option --no-music"},
+        {{"--colours=contrast"}, 2, "klavix: unknown option --colours=contrast"},
+    });
+    EXPECT_EQ(help_into_a_full_disk(Sandbox::handheld_exe()), 1) << "a help that could not be written";
+}
+
+TEST(ComputerOptions, DesktopOptionsOnTheDesktop)
+{
+    expect_option_cases(KLAVIX_DESKTOP_EXE, {
+        {{"--no-music", "--colours=contrast", "--help"}, 0, USAGE_FIRST_LINE},
+        {{"--colours=classic", "--computer", "--help"}, 0, USAGE_FIRST_LINE},
+        {{"--colours=green"}, 2, "klavix: unknown option --colours=green"},
+        {{"--colours"}, 2, "klavix: unknown option --colours"},
+        {{"--music"}, 2, "klavix: unknown option --music"},
+        {{"--no-music", "--level=strong"}, 2, "klavix: --level chooses the computer's strength and needs --computer"},
+    });
+    EXPECT_EQ(help_into_a_full_disk(KLAVIX_DESKTOP_EXE), 1) << "a help that could not be written";
 }
 
 TEST(ComputerMatches, WinsAWholeMatchSevenToNilOnTheHandheld)

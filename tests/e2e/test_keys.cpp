@@ -195,9 +195,10 @@ TEST(KeysOfOnesOwn, AReadyMadeSetOnTheCommandLine)
 
     Result r = box.run_binary(KLAVIX_DESKTOP_EXE, {}, 30, {"--keys=dvorak"});
     EXPECT_EQ(r.status, 2);
-    ASSERT_GE(r.lines.size(), 2u);
-    EXPECT_EQ(r.lines[0], "klavix: unknown key set dvorak (the sets: default, laptop, azerty)");
-    EXPECT_EQ(r.lines[1].rfind("usage: klavix", 0), 0u);
+    EXPECT_TRUE(r.lines.empty()) << "a usage error goes to standard error";
+    ASSERT_GE(r.errors.size(), 2u);
+    EXPECT_EQ(r.errors[0], "klavix: unknown key set dvorak (the sets: default, laptop, azerty)");
+    EXPECT_EQ(r.errors[1].rfind("usage: klavix", 0), 0u);
     EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), HERE), 0) << "start-up began";
 }
 

@@ -10,6 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# The game keeps its settings where XDG_CONFIG_HOME says: here, never in the tester's own.
+export XDG_CONFIG_HOME="$out/config"
 fail() { echo "FAIL: $*"; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$out/pkg") >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; fail "cpack"; }

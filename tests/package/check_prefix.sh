@@ -10,6 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# The game keeps its settings where XDG_CONFIG_HOME says: here, never in the tester's own.
+export XDG_CONFIG_HOME="$out/config"
 fail() { echo "FAIL: $*"; exit 1; }
 
 prefix="$out/home of one user/.local"

@@ -11,6 +11,8 @@ game=$1 probe=$2 views=$3 icon=$4 out=$5 supp=$6
 export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config"
 rm -rf "$out"
 mkdir -p "$out/work"
+# The game keeps its settings where XDG_CONFIG_HOME says: here, never in the tester's own.
+export XDG_CONFIG_HOME="$out/config"
 # SDL 2 (under sdl12-compat) keeps a small record of each change of video mode past its end.
 { cat "$supp"; echo "leak:libSDL2-2.0.so"; } > "$out/lsan.supp"
 export LSAN_OPTIONS=suppressions=$out/lsan.supp
@@ -75,12 +77,34 @@ xdotool keyup 4 keyup Return keyup a keyup Down
 xdotool key F11
 settle window-match-again 2 0 0 present 00FF00:10 FFFF00:10
 
-"$probe" close Klavix
-for _ in $(seq 100); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
-if kill -0 $game_pid 2>/dev/null; then echo "FAIL: the game did not end when its window was closed"; exit 1; fi
-status=0
-wait $game_pid || status=$?
-game_pid=
-cat "$out/game.log"
-[ "$status" -eq 0 ] || { echo "FAIL: exit status $status after closing the window"; exit 1; }
-echo "PASS: fullscreen and back with the picture intact, the game's icon, silent play, exit status 0"
+# Closes the window and waits for the game to end with status 0.
+close_game() {
+  "$probe" close Klavix
+  for _ in $(seq 100); do kill -0 $game_pid 2>/dev/null || break; sleep 0.1; done
+  if kill -0 $game_pid 2>/dev/null; then echo "FAIL: the game did not end when its window was closed"; exit 1; fi
+  local status=0
+  wait $game_pid || status=$?
+  game_pid=
+  cat "$out/game.log"
+  [ "$status" -eq 0 ] || { echo "FAIL: exit status $status after closing the window"; exit 1; }
+}
+start_game() {
+  (cd "$out/work" && SDL_AUDIODRIVER=none_here SDL_VIDEODRIVER=x11 exec "$game") >"$out/game.log" 2>&1 &
+  game_pid=$!
+  timeout 30 xdotool search --sync --name '^Klavix$' >/dev/null || { echo "FAIL: no window named Klavix appeared"; exit 1; }
+  sleep 1
+}
+close_game
+settings=$XDG_CONFIG_HOME/klavix/klavix.conf
+grep -qx 'fullscreen = no' "$settings" || { echo "FAIL: the window is not remembered"; cat "$settings"; exit 1; }
+
+# Fullscreen chosen, the game closed and started again: it starts in fullscreen.
+start_game
+xdotool key F11
+settle fullscreen-chosen 3 32 24 same FFFFFF:200
+close_game
+grep -qx 'fullscreen = yes' "$settings" || { echo "FAIL: fullscreen is not remembered"; cat "$settings"; exit 1; }
+start_game
+settle fullscreen-at-start 3 32 24 same FFFFFF:200
+close_game
+echo "PASS: fullscreen and back with the picture intact, the game's icon, silent play, exit status 0; fullscreen remembered for the next start"

@@ -8,6 +8,8 @@ game=$1 probe=$2 out=$3 blocks=${4:-}
 # The game records every match and reads its settings file: both in the test's own folder.
 export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config"
 mkdir -p "$out"
+# The game keeps its settings where XDG_CONFIG_HOME says: here, never in the tester's own.
+export XDG_CONFIG_HOME="$out/config"
 rm -f "$out"/*.ppm
 
 exec 3> "$out/display"

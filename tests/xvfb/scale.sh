@@ -10,6 +10,8 @@ export XDG_DATA_HOME="$out/data" XDG_CONFIG_HOME="$out/config"
 frame=30
 rm -rf "$out"
 mkdir -p "$out/work" "$out/scaled" "$out/plain"
+# The game keeps its settings where XDG_CONFIG_HOME says: here, never in the tester's own.
+export XDG_CONFIG_HOME="$out/config"
 # The default background gives the saved frames many colours.
 cp "$data"/background.png "$out/work/" 2>/dev/null || true
 

@@ -9,6 +9,7 @@
 // The game runs without a background picture, so the field shows black where nothing is drawn.
 #include "game/frame.h"
 #include "game/lobby.h"
+#include "game/pause.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 
@@ -90,9 +91,11 @@ int lobby(const Picture& window, char** arg)
     g.scheme[PIM] = scheme_named(arg[0]);
     g.scheme[DRAXEL] = scheme_named(arg[1]);
     const ChoiceNames names = {{arg[2], arg[4]}, {arg[3], arg[5]}};
-    // What a desktop's lobby frame draws, the key that plays the last match included.
+    // What a desktop's lobby frame draws, the key that plays the last match and the score (no
+    // match played yet) included.
     lobby_texts(g, field, &names);
     lobby_replay_key(g, field);
+    lobby_score(Session(), field);
     SDL_PixelFormat* f = field->format;
     const Field shown(window);
     long differ = 0, lit = 0;

@@ -6,6 +6,9 @@
  *   xprobe screen OUT.ppm              saves the whole screen, as a fullscreen game shows
  *   xprobe icon NAME OUT.ppm           saves the window's _NET_WM_ICON (its first size),
  *                                      or the pixmap of its WM_HINTS; prints its size
+ *   xprobe class NAME                  prints the window's WM_CLASS: its name and class
+ *   xprobe other NAME                  another application: opens a small window titled NAME,
+ *                                      takes the input focus and keeps running until killed
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -141,6 +144,27 @@ int main(int argc, char** argv)
         fprintf(stderr, "xprobe: cannot open the display\n");
         return 2;
     }
+    if (strcmp(argv[1], "other") == 0) {
+        Window o = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 64, 0, 0, 0);
+        XStoreName(d, o, argv[2]);
+        XSelectInput(d, o, ExposureMask);
+        XMapRaised(d, o);
+        XSync(d, False);
+        /* Mapping takes a moment; focus can only go to a window that is viewable. */
+        for (int i = 0; i < 100; ++i) {
+            XWindowAttributes a;
+            XGetWindowAttributes(d, o, &a);
+            if (a.map_state == IsViewable)
+                break;
+            XSync(d, False);
+        }
+        XSetInputFocus(d, o, RevertToParent, CurrentTime);
+        XSync(d, False);
+        for (;;) {
+            XEvent e;
+            XNextEvent(d, &e);
+        }
+    }
     if (strcmp(argv[1], "screen") == 0) {
         XWindowAttributes a;
         XGetWindowAttributes(d, DefaultRootWindow(d), &a);
@@ -166,6 +190,17 @@ int main(int argc, char** argv)
         XFlush(d);
         XCloseDisplay(d);
         return 0;
+    }
+    if (strcmp(argv[1], "class") == 0) {
+        XClassHint hint;
+        int found = XGetClassHint(d, w, &hint);
+        if (found) {
+            printf("%s %s\n", hint.res_name, hint.res_class);
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        XCloseDisplay(d);
+        return found ? 0 : 3;
     }
     if (strcmp(argv[1], "count") == 0 && argc == 5) {
         XWindowAttributes a;
