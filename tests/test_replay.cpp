@@ -59,9 +59,9 @@ std::vector<uint32_t> play(const Replay& r)
     return out;
 }
 
-std::vector<uint32_t> random_presses(size_t frames, unsigned seed)
+std::vector<uint32_t> random_presses(size_t frames, unsigned start)
 {
-    std::mt19937 gen(seed);
+    std::mt19937 gen(start);
     std::vector<uint32_t> v;
     uint32_t word = 0;
     while (v.size() < frames) {
