@@ -271,12 +271,15 @@ ReplayHeader header_now()
 
 void save_run()
 {
+    static bool told_full = false;
     if (!run_record.bytes)
         return;
     recorder_close(&run_record);
-    if (run_record.full)
-        std::printf("klavix: the replay %s holds only the first %lu frames: its buffer is full\n",
+    if (run_record.full && !told_full) {
+        std::printf("klavix: the replay %s holds only the first %lu frames: it is full\n",
                     options.record, static_cast<unsigned long>(run_record.header.frames));
+        told_full = true;
+    }
     replay_file_write(options.record, run_record.bytes, run_record.used);
 }
 
@@ -570,10 +573,7 @@ int main(int argc, char** argv)
         if (was_running && !world.game.match_running) {
             if (!options.demo)
                 save_match();
-            if (run_record.bytes) {
-                recorder_close(&run_record);
-                replay_file_write(options.record, run_record.bytes, run_record.used);
-            }
+            save_run();
             if (options.demo) {
                 ++demo_matches;
                 computers_start();

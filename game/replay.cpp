@@ -227,6 +227,10 @@ void recorder_add(Recorder* r, uint32_t snapshot)
 {
     if (!r->bytes || r->full)
         return;
+    if (r->header.frames >= REPLAY_MAX_FRAMES) {
+        r->full = true;  // a replay of more would be refused
+        return;
+    }
     if (r->run > 0 && snapshot != r->word) {
         // Room is kept for one more entry, the open run's at the close.
         if (r->used + 2 * LONGEST_ENTRY > REPLAY_MAX_BYTES) {

@@ -45,7 +45,7 @@ struct Recorder {
     uint32_t word;     // the snapshot of the open run
     uint32_t run;      // frames in the open run; 0 when none is open
     uint32_t emitted;  // the snapshot of the last entry written, which the next is XORed with
-    bool full;         // the buffer ran out; the recording stops at the frames it holds
+    bool full;         // the buffer or REPLAY_MAX_FRAMES ran out; it stops at the frames it holds
 
     Recorder() : bytes(NULL), used(0), header(), word(0), run(0), emitted(0), full(false) {}
 };

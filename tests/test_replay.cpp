@@ -286,3 +286,20 @@ TEST(Viewer, KeysActAsTheyGoDown)
     viewer_input(&w, keys, 0);
     EXPECT_TRUE(w.leave) << "Esc";
 }
+
+// A recording stops at a day of frames, which is the most a replay may claim.
+TEST(ReplayFormat, ARecordingStopsAtTheLongestReplayThatPlays)
+{
+    Recorder r;
+    ASSERT_TRUE(recorder_make(&r));
+    recorder_begin(&r, plain_header());
+    for (uint32_t i = 0; i < REPLAY_MAX_FRAMES + 10; ++i)
+        recorder_add(&r, (i / 1000) & 1);
+    EXPECT_TRUE(r.full);
+    recorder_close(&r);
+    Replay replay;
+    char why[160] = "";
+    ASSERT_EQ(replay_check(r.bytes, r.used, &replay, why, sizeof why), REPLAY_GOOD) << why;
+    EXPECT_EQ(replay.playable, REPLAY_MAX_FRAMES);
+    free(r.bytes);
+}
