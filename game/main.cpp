@@ -272,8 +272,8 @@ ReplayHeader header_now()
 void save_run()
 {
     static bool told_full = false;
-    if (!run_record.bytes)
-        return;
+    if (!run_record.bytes || run_record.used < REPLAY_HEADER_BYTES)
+        return;  // not begun: a playback has not ended yet
     recorder_close(&run_record);
     if (run_record.full && !told_full) {
         std::printf("klavix: the replay %s holds only the first %lu frames: it is full\n",
@@ -372,6 +372,16 @@ void computers_start()
 // again with the next frame.
 bool run_record_restarts = false;
 
+// The display's pace, changed only when a playback's speed changes: each change starts the
+// frame-rate manager's count afresh.
+int32_t paced_quarters = SPEED_QUARTERS[SPEED_NORMAL];
+void pace(int32_t quarters)
+{
+    if (quarters != paced_quarters)
+        display_pace(&display, quarters);
+    paced_quarters = quarters;
+}
+
 void playback_start(const Replay* r)
 {
     world_restore(world, r->header.start);
@@ -392,7 +402,7 @@ void playback_end()
     playing = false;
     for (int p = PIM; p <= DRAXEL; ++p)
         world.session.wins[p] = live_wins[p];
-    display_pace(&display, SPEED_QUARTERS[SPEED_NORMAL]);
+    pace(SPEED_QUARTERS[SPEED_NORMAL]);
     if (display_headless()) {
         SDL_Quit();
         std::exit(0);
@@ -539,7 +549,7 @@ int main(int argc, char** argv)
         uint32_t snapshot = live;
         if (playing) {
             viewer_input(&viewer, keys, live);
-            display_pace(&display, viewer_quarters(&viewer));
+            pace(viewer_quarters(&viewer));
             if (viewer.leave || !playback_next(&playback, &snapshot)) {
                 playback_end();
                 snapshot = live;

@@ -9,8 +9,9 @@
  *   KLAVIX_QUIT_AT_FRAME post SDL_QUIT so that frame k's event drain finds it (k from 1)
  *   KLAVIX_FLIP_LOG      append "<present> <frame> <microseconds>" per present
  *   KLAVIX_FRAME_HASHES  append "<frame> <present> <hash>" per present: a 64-bit FNV-1a hash of
- *                        every pixel's red, green and blue, so that screens of any pixel format
- *                        compare by what they show
+ *                        every pixel's red, green and blue at the game's 5-6-5 precision, so that
+ *                        screens of any pixel format compare by what they show, whichever way a
+ *                        library widened the game's colours
  *   KLAVIX_KEEP_PACING   when set, the frame-rate manager and delays run for real
  *   KLAVIX_PAD_COUNT     stands in for SDL's joysticks with this many pads (at most 4), named
  *                        KLAVIX_PAD_NAME (default an Xbox 360 pad's name), 6 axes, 1 hat and
@@ -138,8 +139,9 @@ static unsigned long long screen_hash(SDL_Surface* s)
             memcpy(&v, row + x * bpp, bpp);
             Uint8 rgb[3];
             SDL_GetRGB(v, s->format, &rgb[0], &rgb[1], &rgb[2]);
+            static const int drop[3] = {3, 2, 3};
             for (int i = 0; i < 3; ++i)
-                h = (h ^ rgb[i]) * 1099511628211ULL;
+                h = (h ^ (Uint8)(rgb[i] >> drop[i])) * 1099511628211ULL;
         }
     }
     SDL_UnlockSurface(s);

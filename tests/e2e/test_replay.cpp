@@ -25,6 +25,9 @@ const std::vector<std::string> NORMAL_START = {
     "failed to load background.png - ignoring",
 };
 
+// A run's time limit: the handheld build's tests also run under an emulator, hashing every present.
+constexpr int RUN_LIMIT_S = 600;
+
 // Every present's hash, by frame (frame 0 is start-up, the splash and a playback's set-up).
 using Presents = std::map<long, std::vector<std::string>>;
 
@@ -183,7 +186,7 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
     Sandbox box;
     const fs::path run_file = Sandbox::root() / "run.replay";
     const fs::path recorded = Sandbox::root() / "recorded.txt";
-    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, true), 120,
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, true), RUN_LIMIT_S,
                               {"--computer", "--record=" + run_file.string()});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
@@ -212,7 +215,7 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
         SCOPED_TRACE("the whole run");
         const fs::path played = Sandbox::root() / "played-run.txt";
         // The same machine, with the recording's pad plugged in: the lobby names its buttons.
-        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), 120, {"--replay=" + run_file.string()});
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), RUN_LIMIT_S, {"--replay=" + run_file.string()});
         ASSERT_FALSE(p.timed_out);
         EXPECT_EQ(p.status, 0) << "headless, a playback runs to its end and the game ends";
         std::vector<std::string> start = NORMAL_START;
@@ -225,7 +228,7 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
     {
         SCOPED_TRACE("the match from the folder");
         const fs::path played = Sandbox::root() / "played-match.txt";
-        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), 120, {"--replay=" + folder[0].string()});
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), RUN_LIMIT_S, {"--replay=" + folder[0].string()});
         EXPECT_EQ(p.status, 0);
         const Presents back = presents(played);
         expect_same_frames(rec, 2, back, 1, match.frames, "the match");
@@ -238,7 +241,7 @@ TEST(ReplayPlayback, RunPlaysBackFrameForFrameOnTheHandheld)
     box.buttons(handheld_buttons());
     const fs::path run_file = Sandbox::root() / "run.replay";
     const fs::path recorded = Sandbox::root() / "recorded.txt";
-    Result r = box.run(recording_env(recorded, false), 120, {"--computer", "--record=" + run_file.string()});
+    Result r = box.run(recording_env(recorded, false), RUN_LIMIT_S, {"--computer", "--record=" + run_file.string()});
     ASSERT_TRUE(r.launched);
     EXPECT_EQ(r.lines, NORMAL_START);
     const Played run = play_headless(run_file);
@@ -246,7 +249,7 @@ TEST(ReplayPlayback, RunPlaysBackFrameForFrameOnTheHandheld)
     EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT_AT - 1));
 
     const fs::path played = Sandbox::root() / "played.txt";
-    Result p = box.run({{"KLAVIX_FRAME_HASHES", played.string()}}, 120, {"--replay=" + run_file.string()});
+    Result p = box.run({{"KLAVIX_FRAME_HASHES", played.string()}}, RUN_LIMIT_S, {"--replay=" + run_file.string()});
     ASSERT_FALSE(p.timed_out);
     EXPECT_EQ(p.status, 0) << "headless, a playback runs to its end and the game ends";
     EXPECT_FALSE(p.launched);
@@ -272,11 +275,11 @@ TEST(ReplayPlayback, EachProfilePlaysTheOthersReplaysOnTheDesktop)
         const std::vector<std::string> play_args = {"--replay=" + run_file.string()};
         const std::map<std::string, std::string> play_env = {{"KLAVIX_FRAME_HASHES", played.string()}};
         Result r = way.record_on_desktop
-                       ? box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, true), 120, record_args)
-                       : box.run(recording_env(recorded, false), 120, record_args);
+                       ? box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, true), RUN_LIMIT_S, record_args)
+                       : box.run(recording_env(recorded, false), RUN_LIMIT_S, record_args);
         ASSERT_FALSE(r.timed_out);
-        Result p = way.record_on_desktop ? box.run({play_env}, 120, play_args)
-                                         : box.run_binary(KLAVIX_DESKTOP_EXE, play_env, 120, play_args);
+        Result p = way.record_on_desktop ? box.run({play_env}, RUN_LIMIT_S, play_args)
+                                         : box.run_binary(KLAVIX_DESKTOP_EXE, play_env, RUN_LIMIT_S, play_args);
         ASSERT_FALSE(p.timed_out);
         EXPECT_EQ(p.status, 0);
         const Played run = play_headless(run_file);
@@ -296,7 +299,7 @@ TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
         Sandbox box;
         box.buttons(Script().hold(START | STICK_PRESS, 1));
         const fs::path file = Sandbox::root() / "good.replay";
-        box.run({{"KLAVIX_QUIT_AT_FRAME", "400"}}, 60, {"--record=" + file.string()});
+        box.run({{"KLAVIX_QUIT_AT_FRAME", "400"}}, RUN_LIMIT_S, {"--record=" + file.string()});
         good = bytes_of(file);
         ASSERT_GT(good.size(), REPLAY_HEADER_BYTES + 4);
     }
@@ -360,7 +363,7 @@ TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
     const fs::path file = Sandbox::root() / "cut.replay";
     std::ofstream(file, std::ios::binary) << good.substr(0, good.size() - 1);
     const auto flips = Sandbox::root() / "flips";
-    Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}}, 30, {"--replay=" + file.string()});
+    Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}}, RUN_LIMIT_S, {"--replay=" + file.string()});
     EXPECT_EQ(r.status, 0);
     ASSERT_GE(r.lines.size(), 1u);
     EXPECT_NE(r.lines[0].find(file.string() + " is truncated after"), std::string::npos) << r.lines[0];
@@ -377,7 +380,7 @@ TEST(ReplayFiles, AFolderThatCannotBeMadeCostsOneLineAndTheGamePlaysOnOnTheDeskt
     const fs::path hashes = Sandbox::root() / "hashes.txt";
     auto env = recording_env(hashes, false);
     env["XDG_DATA_HOME"] = blocked.string();
-    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 120, {"--computer"});
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, RUN_LIMIT_S, {"--computer"});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     ASSERT_EQ(r.lines.size(), NORMAL_START.size() + 1);
@@ -393,7 +396,7 @@ TEST(Demo, PlaysWholeMatchesThatDifferUntilQuit)
     box.buttons(Script().idle(1));
     const fs::path file = Sandbox::root() / "demo.replay";
     constexpr int FRAMES = 24000;
-    Result r = box.run({{"KLAVIX_QUIT_AT_FRAME", std::to_string(FRAMES)}}, 300,
+    Result r = box.run({{"KLAVIX_QUIT_AT_FRAME", std::to_string(FRAMES)}}, RUN_LIMIT_S,
                        {"--demo", "--record=" + file.string()});
     ASSERT_FALSE(r.timed_out);
     ASSERT_TRUE(r.launched) << "it played on until the quit";
@@ -438,7 +441,7 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
     auto env = recording_env(hashes, true);
     env["KLAVIX_HOLD_KEYS"] = KEYS_HELD + ",286@" + std::to_string(WATCH_AT) + "-" + std::to_string(WATCH_AT);
     env["KLAVIX_QUIT_AT_FRAME"] = "5000";
-    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 120, {"--computer"});
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, RUN_LIMIT_S, {"--computer"});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0) << "headless, the playback's end ends the game";
     const std::vector<fs::path> folder = folder_replays();
@@ -468,7 +471,7 @@ TEST(ReplayFiles, TheFolderKeepsTheNewestFiftyOnTheDesktop)
     for (const char* foreign : {"notes.txt", "klavix-mine.replay", "klavix-20000101-000000-01.replay.bak"})
         std::ofstream(dir / foreign) << "the player's own";
     const fs::path hashes = Sandbox::root() / "hashes.txt";
-    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(hashes, false), 120, {"--computer"});
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(hashes, false), RUN_LIMIT_S, {"--computer"});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     for (int i = 0; i < 55; ++i)
@@ -479,4 +482,35 @@ TEST(ReplayFiles, TheFolderKeepsTheNewestFiftyOnTheDesktop)
     for (const fs::path& f : folder_replays())
         ours += f.extension() == ".replay" && f.filename().string().size() == 32;
     EXPECT_EQ(ours, 50u);
+}
+
+// Pausing, stepping and changing the speed show the recorded frames, each once, in order: while
+// paused nothing is drawn, a step draws the next frame, and no speed skips or repeats one.
+TEST(ReplayPlayback, PauseStepAndSpeedShowEveryFrameOnceOnTheDesktop)
+{
+    Sandbox box;
+    const fs::path run_file = Sandbox::root() / "run.replay";
+    const fs::path recorded = Sandbox::root() / "recorded.txt";
+    box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, false), RUN_LIMIT_S,
+                   {"--computer", "--record=" + run_file.string()});
+    // Key codes: Space 32, Right 275, '=' 61, '+' 43, '-' 45. The playback's loop fetches the
+    // key state once a pass, paused or not, so these are passes of the loop.
+    const std::string keys = "32@200-200,275@210-210,275@220-220,32@230-230,61@300-300,43@320-320,"
+                             "45@340-340,45@360-360,45@380-380,45@400-400,45@420-420";
+    const fs::path played = Sandbox::root() / "played.txt";
+    Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}, {"KLAVIX_HOLD_KEYS", keys}},
+                              120, {"--replay=" + run_file.string()});
+    ASSERT_FALSE(p.timed_out) << "a playback left paused";
+    EXPECT_EQ(p.status, 0);
+    std::vector<std::string> a, b;
+    for (const auto& [frame, hashes] : presents(recorded))
+        a.insert(a.end(), hashes.begin(), hashes.end());
+    const Presents back = presents(played);
+    for (const auto& [frame, hashes] : back)
+        b.insert(b.end(), hashes.begin(), hashes.end());
+    ASSERT_EQ(a.size(), b.size()) << "every recorded present, once";
+    EXPECT_TRUE(a == b) << "in the recorded order";
+    // Paused from pass 200 to 230: only the passes after the two steps draw, one frame each.
+    for (long pass = 201; pass < 230; ++pass)
+        EXPECT_EQ(back.count(pass), pass == 211 || pass == 221 ? 1u : 0u) << "pass " << pass;
 }
