@@ -49,7 +49,7 @@ capture() {
 }
 settle() {
   local name=$1 k=$2 x=$3 y=$4; shift 4
-  for _ in $(seq 50); do
+  for _ in $(seq 150); do  # a busy machine may take many seconds over the countdown
     sleep 0.2
     capture "$name" "$k"
     if "$views" "$out/window-lobby.ppm" 2 0 0 "$out/$name.ppm" "$k" "$x" "$y" "$@" > "$out/$name.txt"; then
