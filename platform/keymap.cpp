@@ -36,6 +36,8 @@ struct OwnKey {
 const OwnKey OWN_KEYS[] = {
     {SDLK_F11, "switches the screen"},
     {SDLK_F5, "plays the last match"},
+    {SDLK_ESCAPE, "pauses the match"},
+    {SDLK_m, "switches the music"},
 };
 
 // What the key does as the game's own, or null when it is free for a control.

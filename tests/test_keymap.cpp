@@ -119,6 +119,10 @@ TEST_F(KeyMapTest, EachBadLineIsOneLineAndItsControlKeepsItsKey)
          {" line 1: f11 is the game's own key, it switches the screen - line ignored, draxel.up keeps up"}},
         {"the key that plays the last match", "quit = f5 f6\n", {},
          {" line 1: f5 is the game's own key, it plays the last match - line ignored, quit keeps 2 3"}},
+        {"the pause key", "pim.rotate = escape\n", {},
+         {" line 1: escape is the game's own key, it pauses the match - line ignored, pim.rotate keeps 5"}},
+        {"the music key, in the quit chord", "quit = 9 m\n", {},
+         {" line 1: m is the game's own key, it switches the music - line ignored, quit keeps 2 3"}},
         {"a line without '=' and one that is fine", "pim.normal q\npim.rotate = e\n",
          {{KEY_PIM_ROTATE, SDLK_e}}, {" line 1: no '=' in the line - line ignored"}},
     };

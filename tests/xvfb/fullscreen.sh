@@ -67,9 +67,6 @@ settle fullscreen-lobby 3 32 24 same FFFFFF:200
 xdotool key alt+Return
 settle window-again 2 0 0 same FFFFFF:200
 
-# The window made anew tells of focus changes late on a busy machine: let them arrive in the
-# lobby, where they change nothing, before the countdown starts.
-sleep 2
 # Both choose normal controls and keep holding; pim holds a (up) and draxel Down, so their
 # trails run apart.
 xdotool keydown 4 keydown Return keydown a keydown Down
