@@ -14,6 +14,7 @@
  *   W <width> <height> <bits per pixel> <pitch> <SDL>   the window at the first present, and
  *                                                       the SDL library (classic or compat)
  *   P <present> <cpu ns at the present's start> <cpu ns of the memset after it, or 0>
+ *     <cpu ns of the game's present alone, from its pace to the flip's return, or 0>
  * The probe allocates nothing. */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -33,7 +34,10 @@
 
 enum { MAX_PRESENTS = 4096 };
 
-static long long start_ns[MAX_PRESENTS], memset_ns[MAX_PRESENTS];
+static long long start_ns[MAX_PRESENTS], memset_ns[MAX_PRESENTS], present_ns[MAX_PRESENTS];
+/* When the game's present began: it paces first, then enlarges the screen into the window and
+ * flips it. 0 until a pace is seen (a program that does not pace has no present apart). */
+static long long paced_ns;
 static long presents, wanted = 300;
 static int window_w, window_h, window_bpp, window_pitch;
 static pthread_t main_thread;
@@ -69,6 +73,8 @@ SDL_Surface* SDL_SetVideoMode(int w, int h, int bpp, Uint32 flags)
 Uint32 SDL_framerateDelay(FPSmanager* manager)
 {
     (void)manager;
+    if (pthread_equal(pthread_self(), main_thread))
+        paced_ns = cpu_ns();
     return 0;
 }
 
@@ -96,7 +102,7 @@ static void write_log(void)
     write_all(fd, line);
     long kept = presents < MAX_PRESENTS ? presents : MAX_PRESENTS;
     for (long i = 0; i < kept; ++i) {
-        snprintf(line, sizeof line, "P %ld %lld %lld\n", i + 1, start_ns[i], memset_ns[i]);
+        snprintf(line, sizeof line, "P %ld %lld %lld %lld\n", i + 1, start_ns[i], memset_ns[i], present_ns[i]);
         write_all(fd, line);
     }
     close(fd);
@@ -114,10 +120,16 @@ int SDL_Flip(SDL_Surface* screen)
         window_pitch = screen->pitch;
     }
     int result = real(screen);
+    if (presents < MAX_PRESENTS && paced_ns != 0) {
+        present_ns[presents] = cpu_ns() - paced_ns;
+        paced_ns = 0;
+    }
     if (getenv("KLAVIX_TIME_MEMSET") && presents < MAX_PRESENTS) {
         const long long before = cpu_ns();
         SDL_LockSurface(screen);
-        memset(screen->pixels, 0, (size_t)screen->h * (size_t)screen->pitch);
+        /* Not zeros: this machine writes a zero-filled range markedly faster than any picture
+         * (0.39 ms against 0.50 ms for 19.7 MB here), and no window the game shows is all black. */
+        memset(screen->pixels, 0x5A, (size_t)screen->h * (size_t)screen->pitch);
         SDL_UnlockSurface(screen);
         memset_ns[presents] = cpu_ns() - before;
     }

@@ -46,6 +46,33 @@ void widen(const Uint16* src, int w, int k, const Uint32* colours, Uint8* row)
     }
 }
 
+#if defined(__SSE2__)
+// The window's usual case, 4 bytes a pixel at 4 times or more: a pixel's copies four at a time.
+template <>
+void widen<Uint32>(const Uint16* src, int w, int k, const Uint32* colours, Uint8* row)
+{
+    if (k < 4) {
+        Uint32* dst = reinterpret_cast<Uint32*>(row);
+        for (int x = 0; x < w; ++x) {
+            const Uint32 v = colours[src[x]];
+            for (int i = 0; i < k; ++i)
+                *dst++ = v;
+        }
+        return;
+    }
+    const int fours = k / 4, rest = k % 4;
+    Uint8* dst = row;
+    for (int x = 0; x < w; ++x) {
+        const Uint32 v = colours[src[x]];
+        const __m128i v4 = _mm_set1_epi32(static_cast<int>(v));
+        for (int i = 0; i < fours; ++i, dst += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v4);
+        for (int i = 0; i < rest; ++i, dst += 4)
+            memcpy(dst, &v, 4);
+    }
+}
+#endif
+
 void widen3(const Uint16* src, int w, int k, const Uint32* colours, Uint8* dst)
 {
     for (int x = 0; x < w; ++x) {

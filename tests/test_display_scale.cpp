@@ -107,6 +107,10 @@ const BlowUpCase BLOW_UPS[] = {
     {7, 5, 2, 0, 0},
     {7, 5, 3, 3, 1},
     {13, 3, 4, 2, 9},
+    // Four pixels to a store, and the copies left over after the fours.
+    {9, 4, 5, 1, 2},
+    {5, 3, 7, 0, 3},
+    {SCREEN_W, 4, 8, 0, 0},
 };
 
 TEST(DisplayScale, EachScreenPixelBecomesABlockInTheWindowsOwnFormat)
