@@ -4,6 +4,7 @@
 #include "game/input.h"
 #include "game/lobby.h"
 #include "game/pause.h"
+#include "gfx/pictures.h"
 #include "platform/display.h"
 
 #include <stdio.h>
@@ -19,6 +20,18 @@ SDL_Surface* playfield_create()
     }
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
     return s;
+}
+
+bool world_open(World& w, Display& d)
+{
+    if (!display_open(&d))
+        return false;
+    w.out.display = &d;
+    w.out.playfield = playfield_create();
+    if (!w.out.playfield)
+        return false;
+    w.out.frame_picture = picture_frame();
+    return true;
 }
 
 void world_start(World& w)

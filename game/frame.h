@@ -43,6 +43,11 @@ struct World {
 // Called by start-up.
 SDL_Surface* playfield_create();
 
+// Opens the display and makes the world's layers for it: the playfield and the frame picture.
+// False after one line when the display or the playfield cannot be made. Called by start-up,
+// and by the programs that run the world without the game around it.
+bool world_open(World& w, Display& d);
+
 // Leaves the world as the first frame expects it: lobby, no countdown, nobody chosen, the
 // rally set up. Called at the end of start-up.
 void world_start(World& w);

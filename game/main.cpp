@@ -198,13 +198,8 @@ bool start_up()
             Mix_PlayMusic(music, -1);  // without music this fails and the game runs silent
     }
 
-    if (!display_open(&display))
+    if (!world_open(world, display))
         return false;
-    world.out.display = &display;
-    world.out.playfield = playfield_create();
-    if (!world.out.playfield)
-        return false;
-    world.out.frame_picture = picture_frame();
     world.background = background_load(BACKGROUND_FILE);
     pads_open(&pads, options.computer_seat);
     display_start(&display);

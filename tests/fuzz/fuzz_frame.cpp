@@ -148,13 +148,8 @@ void check(const GameState& was, long frame)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     glyphs_init();
-    if (!display_open(&display))
+    if (!world_open(world, display))
         std::abort();
-    world.out.display = &display;
-    world.out.playfield = playfield_create();
-    if (!world.out.playfield)
-        std::abort();
-    world.out.frame_picture = picture_frame();
     world.background = make_background();
     display_start(&display);
     find_text_greys(world.out.playfield);
