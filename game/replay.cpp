@@ -5,8 +5,11 @@
 //  28 profile               32 level of each seat  40 variant of each seat
 //  48 frames                52 frame counter       56 game state, 16 values
 // 120 drift: x, y, step x, step y as IEEE single-precision bit patterns
-// Then one entry per run of equal snapshots: the run's length in frames, then the snapshot XOR
-// the snapshot of the entry before (0 before the first), each an unsigned LEB128 number.
+// Format 1: then one entry per run of equal snapshots: the run's length in frames, then the
+// snapshot XOR the snapshot of the entry before (0 before the first), each an unsigned LEB128
+// number. Format 2: then the frames' snapshots range coded, each predicted from the one before
+// (the README has the model). Two strong computers change their presses almost every frame, in
+// a few patterns: the model learns them and spends about 2.4 bits a frame where format 1 spent 16.
 #include "game/replay.h"
 
 #include "game/computer.h"
@@ -32,8 +35,21 @@ const size_t COUNTER_AT = 52;
 const size_t GAME_AT = 56;
 const size_t DRIFT_AT = 120;
 const size_t GAME_VALUES = 16;
-const size_t LONGEST_NUMBER = 5;            // bytes of a 32-bit LEB128 number
-const size_t LONGEST_ENTRY = 2 * LONGEST_NUMBER;
+const size_t LONGEST_NUMBER = 5;  // bytes of a 32-bit LEB128 number
+
+// The range coder: probabilities of a 0 in PROB_BITS bits, moved 1/2^PROB_MOVE of the way
+// towards each bit coded.
+const int PROB_BITS = 11;
+const uint16_t PROB_HALF = 1u << (PROB_BITS - 1);
+const int PROB_MOVE = 4;
+const uint32_t RANGE_TOP = 1u << 24;
+const size_t CODER_START_BYTES = 5;  // the reader's first bytes: a 0, then the code
+const uint32_t ESCAPE = REPLAY_WORDS - 1;
+const int WHICH_BITS = 6;            // REPLAY_WORDS is 2^WHICH_BITS
+// The most bytes a frame adds: one for each bit it codes (1 + 6 + 32), since a bit coded with
+// the least likely probability narrows the range by less than 2^8. And a close's ending.
+const size_t FRAME_MOST_BYTES = 1 + WHICH_BITS + 32;
+const size_t ENDING_BYTES = 4;
 
 #ifndef KLAVIX_VERSION
 #define KLAVIX_VERSION "unknown"
@@ -119,17 +135,6 @@ void header_get(const unsigned char* p, ReplayHeader* h)
     h->start.drift.step_y = bits_float(get32(p + DRIFT_AT + 12));
 }
 
-size_t number_put(unsigned char* p, uint32_t v)
-{
-    size_t n = 0;
-    while (v >= 0x80) {
-        p[n++] = static_cast<unsigned char>(v | 0x80);
-        v >>= 7;
-    }
-    p[n++] = static_cast<unsigned char>(v);
-    return n;
-}
-
 enum NumberRead { NUMBER_OK, NUMBER_CUT, NUMBER_BAD };
 
 // One LEB128 number at *at, at most 32 bits in at most five bytes.
@@ -181,12 +186,190 @@ const char* start_fault(const ReplayStart& s)
     return NULL;
 }
 
-void emit(Recorder* r)
+void model_reset(ReplayModel* m)
 {
-    r->used += number_put(r->bytes + r->used, r->run);
-    r->used += number_put(r->bytes + r->used, r->word ^ r->emitted);
-    r->emitted = r->word;
-    r->run = 0;
+    for (uint32_t c = 0; c < REPLAY_WORDS; ++c) {
+        for (uint32_t k = 0; k < REPLAY_RUN_CLASSES; ++k)
+            m->same[c][k] = PROB_HALF;
+        for (uint32_t k = 0; k < REPLAY_WORDS; ++k)
+            m->which[c][k] = PROB_HALF;
+    }
+    for (int i = 0; i < 32; ++i)
+        m->flip[i] = PROB_HALF;
+    m->words[0] = 0;
+    m->known = 1;
+    m->word = 0;
+    m->run = 0;
+}
+
+// The number of a known snapshot, or ESCAPE.
+uint32_t model_number(const ReplayModel& m, uint32_t word)
+{
+    for (uint32_t i = 0; i < m.known; ++i)
+        if (m.words[i] == word)
+            return i;
+    return ESCAPE;
+}
+
+uint32_t run_class(uint32_t run)
+{
+    const uint32_t most = REPLAY_RUN_CLASSES;
+    return run == 0 ? 0 : (run > most ? most : run) - 1;
+}
+
+void prob_update(uint16_t* p, unsigned bit)
+{
+    if (bit)
+        *p = static_cast<uint16_t>(*p - (*p >> PROB_MOVE));
+    else
+        *p = static_cast<uint16_t>(*p + (((1u << PROB_BITS) - *p) >> PROB_MOVE));
+}
+
+void writer_start(RangeWriter* w)
+{
+    w->low = 0;
+    w->range = 0xFFFFFFFFu;
+    w->pending = 1;
+    w->cache = 0;
+}
+
+// Passes the top byte of low on, once no carry can change it: held back while it is 0xFF.
+void shift_low(RangeWriter* w, unsigned char* out, size_t* at)
+{
+    if (static_cast<uint32_t>(w->low) < 0xFF000000u || (w->low >> 32) != 0) {
+        const unsigned carry = static_cast<unsigned>(w->low >> 32);
+        unsigned char b = w->cache;
+        do {
+            out[(*at)++] = static_cast<unsigned char>(b + carry);
+            b = 0xFF;
+        } while (--w->pending != 0);
+        w->cache = static_cast<unsigned char>(w->low >> 24);
+    }
+    ++w->pending;
+    w->low = (w->low & 0x00FFFFFFu) << 8;
+}
+
+void put_bit(RangeWriter* w, unsigned char* out, size_t* at, uint16_t* p, unsigned bit)
+{
+    const uint32_t bound = (w->range >> PROB_BITS) * *p;
+    if (bit) {
+        w->low += bound;
+        w->range -= bound;
+    } else {
+        w->range = bound;
+    }
+    prob_update(p, bit);
+    while (w->range < RANGE_TOP) {
+        w->range <<= 8;
+        shift_low(w, out, at);
+    }
+}
+
+void reader_start(RangeReader* r, const unsigned char* in, size_t size, size_t at)
+{
+    r->at = at + CODER_START_BYTES;
+    r->cut = r->at > size;
+    r->code = 0;
+    r->range = 0xFFFFFFFFu;
+    if (!r->cut)
+        for (size_t i = 1; i < CODER_START_BYTES; ++i)
+            r->code = r->code << 8 | in[at + i];
+}
+
+unsigned get_bit(RangeReader* r, const unsigned char* in, size_t size, uint16_t* p)
+{
+    const uint32_t bound = (r->range >> PROB_BITS) * *p;
+    unsigned bit;
+    if (r->code < bound) {
+        r->range = bound;
+        bit = 0;
+    } else {
+        r->code -= bound;
+        r->range -= bound;
+        bit = 1;
+    }
+    prob_update(p, bit);
+    while (r->range < RANGE_TOP) {
+        r->range <<= 8;
+        unsigned char b = 0;
+        if (r->at < size)
+            b = in[r->at];
+        else
+            r->cut = true;
+        ++r->at;
+        r->code = r->code << 8 | b;
+    }
+    return bit;
+}
+
+// Codes one frame's snapshot and moves the model on.
+void frame_put(ReplayModel* m, RangeWriter* w, unsigned char* out, size_t* at, uint32_t word)
+{
+    const uint32_t before = model_number(*m, m->word);
+    uint16_t* same = &m->same[before][run_class(m->run)];
+    if (word == m->word) {
+        put_bit(w, out, at, same, 0);
+        ++m->run;
+        return;
+    }
+    put_bit(w, out, at, same, 1);
+    const uint32_t number = model_number(*m, word);
+    uint32_t node = 1;
+    for (int i = WHICH_BITS - 1; i >= 0; --i) {
+        const unsigned bit = number >> i & 1u;
+        put_bit(w, out, at, &m->which[before][node], bit);
+        node = node << 1 | bit;
+    }
+    if (number == ESCAPE) {
+        const uint32_t change = word ^ m->word;
+        for (int i = 0; i < 32; ++i)
+            put_bit(w, out, at, &m->flip[i], change >> i & 1u);
+        if (m->known < ESCAPE)
+            m->words[m->known++] = word;
+    }
+    m->word = word;
+    m->run = 1;
+}
+
+enum FrameRead { FRAME_OK, FRAME_CUT, FRAME_BAD };
+
+// Decodes one frame's snapshot into m->word. FRAME_BAD: a coding the writer never makes (a
+// change to the same snapshot, a number not known yet, an escape to a known snapshot).
+FrameRead frame_get(ReplayModel* m, RangeReader* r, const unsigned char* in, size_t size)
+{
+    const uint32_t before = model_number(*m, m->word);
+    if (!get_bit(r, in, size, &m->same[before][run_class(m->run)])) {
+        ++m->run;
+        return r->cut ? FRAME_CUT : FRAME_OK;
+    }
+    uint32_t node = 1;
+    for (int i = 0; i < WHICH_BITS; ++i)
+        node = node << 1 | get_bit(r, in, size, &m->which[before][node]);
+    const uint32_t number = node - REPLAY_WORDS;
+    uint32_t word;
+    if (number == ESCAPE) {
+        uint32_t change = 0;
+        for (int i = 0; i < 32; ++i)
+            change |= static_cast<uint32_t>(get_bit(r, in, size, &m->flip[i])) << i;
+        word = m->word ^ change;
+        if (r->cut)
+            return FRAME_CUT;
+        if (model_number(*m, word) != ESCAPE)
+            return FRAME_BAD;
+        if (m->known < ESCAPE)
+            m->words[m->known++] = word;
+    } else {
+        if (r->cut)
+            return FRAME_CUT;
+        if (number >= m->known)
+            return FRAME_BAD;
+        word = m->words[number];
+    }
+    if (word == m->word)
+        return FRAME_BAD;
+    m->word = word;
+    m->run = 1;
+    return FRAME_OK;
 }
 
 }  // namespace
@@ -217,10 +400,11 @@ void recorder_begin(Recorder* r, const ReplayHeader& h)
     r->header.version[sizeof r->header.version - 1] = '\0';
     r->header.frames = 0;
     r->used = REPLAY_HEADER_BYTES;
-    r->word = 0;
-    r->emitted = 0;
-    r->run = 0;
+    r->written = REPLAY_HEADER_BYTES;
+    writer_start(&r->coder);
     r->full = false;
+    // The model is made ready by the first frame: the desktop begins its match recording again
+    // in every lobby frame.
 }
 
 void recorder_add(Recorder* r, uint32_t snapshot)
@@ -231,16 +415,14 @@ void recorder_add(Recorder* r, uint32_t snapshot)
         r->full = true;  // a replay of more would be refused
         return;
     }
-    if (r->run > 0 && snapshot != r->word) {
-        // Room is kept for one more entry, the open run's at the close.
-        if (r->used + 2 * LONGEST_ENTRY > REPLAY_MAX_BYTES) {
-            r->full = true;
-            return;
-        }
-        emit(r);
+    // Room is kept for the frame's bytes, those held back for a carry and the ending.
+    if (r->written + r->coder.pending + FRAME_MOST_BYTES + ENDING_BYTES > REPLAY_MAX_BYTES) {
+        r->full = true;
+        return;
     }
-    r->word = snapshot;
-    ++r->run;
+    if (r->header.frames == 0)
+        model_reset(&r->model);
+    frame_put(&r->model, &r->coder, r->bytes, &r->written, snapshot);
     ++r->header.frames;
 }
 
@@ -248,16 +430,109 @@ void recorder_close(Recorder* r)
 {
     if (!r->bytes)
         return;
-    if (r->run > 0)
-        emit(r);
+    r->used = r->written;
+    if (r->header.frames > 0) {
+        // The ending is a copy's: the next frame goes on from the coder as it stands.
+        RangeWriter ending = r->coder;
+        for (size_t i = 0; i < ENDING_BYTES + 1; ++i)
+            shift_low(&ending, r->bytes, &r->used);
+    }
     header_put(r->bytes, r->header);
 }
+
+namespace {
+
+// Format 1's frames: runs of equal snapshots.
+ReplayCheck frames_check_v1(Replay* r, char* why, size_t why_size)
+{
+    const unsigned char* bytes = r->bytes;
+    const size_t size = r->size;
+    const ReplayHeader& h = r->header;
+    size_t at = REPLAY_HEADER_BYTES;
+    uint32_t frames = 0;
+    while (frames < h.frames) {
+        const size_t entry = at;
+        uint32_t run = 0, change = 0;
+        NumberRead got = number_get(bytes, size, &at, &run);
+        if (got == NUMBER_OK)
+            got = number_get(bytes, size, &at, &change);
+        if (got == NUMBER_CUT) {
+            r->playable = frames;
+            snprintf(why, why_size, "truncated after %lu of its %lu frames",
+                     static_cast<unsigned long>(frames), static_cast<unsigned long>(h.frames));
+            return REPLAY_TRUNCATED;
+        }
+        if (got == NUMBER_BAD || run == 0) {
+            snprintf(why, why_size, "a bad run of frames at byte %lu", static_cast<unsigned long>(entry));
+            return REPLAY_BAD;
+        }
+        if (run > h.frames - frames) {
+            snprintf(why, why_size, "more frames than its header claims (%lu)",
+                     static_cast<unsigned long>(h.frames));
+            return REPLAY_BAD;
+        }
+        frames += run;
+    }
+    if (at != size) {
+        snprintf(why, why_size, "%lu bytes after its last frame", static_cast<unsigned long>(size - at));
+        return REPLAY_BAD;
+    }
+    r->playable = frames;
+    return REPLAY_GOOD;
+}
+
+// Format 2's frames: the coded snapshots, decoded with the model the writer kept.
+ReplayCheck frames_check(Replay* r, char* why, size_t why_size)
+{
+    const ReplayHeader& h = r->header;
+    size_t at = REPLAY_HEADER_BYTES;
+    if (h.frames > 0) {
+        ReplayModel m;
+        model_reset(&m);
+        RangeReader coder;
+        reader_start(&coder, r->bytes, r->size, at);
+        if (!coder.cut && (r->bytes[at] != 0 || coder.code == 0xFFFFFFFFu)) {
+            snprintf(why, why_size, "a bad start of its frames at byte %lu", static_cast<unsigned long>(at));
+            return REPLAY_BAD;
+        }
+        for (uint32_t frames = 0; frames < h.frames; ++frames) {
+            const size_t entry = coder.at;
+            const FrameRead got = coder.cut ? FRAME_CUT : frame_get(&m, &coder, r->bytes, r->size);
+            if (got == FRAME_CUT) {
+                r->playable = frames;
+                snprintf(why, why_size, "truncated after %lu of its %lu frames",
+                         static_cast<unsigned long>(frames), static_cast<unsigned long>(h.frames));
+                return REPLAY_TRUNCATED;
+            }
+            if (got == FRAME_BAD) {
+                snprintf(why, why_size, "a bad frame %lu near byte %lu", static_cast<unsigned long>(frames + 1),
+                         static_cast<unsigned long>(entry));
+                return REPLAY_BAD;
+            }
+        }
+        at = coder.at;
+        // The writer's ending leaves the code at 0 once every byte is read.
+        if (coder.code != 0) {
+            snprintf(why, why_size, "a bad end of its frames at byte %lu", static_cast<unsigned long>(at));
+            return REPLAY_BAD;
+        }
+    }
+    if (at != r->size) {
+        snprintf(why, why_size, "%lu bytes after its last frame", static_cast<unsigned long>(r->size - at));
+        return REPLAY_BAD;
+    }
+    r->playable = h.frames;
+    return REPLAY_GOOD;
+}
+
+}  // namespace
 
 ReplayCheck replay_check(const unsigned char* bytes, size_t size, Replay* r, char* why,
                          size_t why_size)
 {
     r->bytes = bytes;
     r->size = size;
+    r->format = 0;
     r->playable = 0;
     if (size == 0) {
         snprintf(why, why_size, "empty");
@@ -314,37 +589,8 @@ ReplayCheck replay_check(const unsigned char* bytes, size_t size, Replay* r, cha
         return REPLAY_BAD;
     }
 
-    size_t at = REPLAY_HEADER_BYTES;
-    uint32_t frames = 0;
-    while (frames < h.frames) {
-        const size_t entry = at;
-        uint32_t run = 0, change = 0;
-        NumberRead got = number_get(bytes, size, &at, &run);
-        if (got == NUMBER_OK)
-            got = number_get(bytes, size, &at, &change);
-        if (got == NUMBER_CUT) {
-            r->playable = frames;
-            snprintf(why, why_size, "truncated after %lu of its %lu frames",
-                     static_cast<unsigned long>(frames), static_cast<unsigned long>(h.frames));
-            return REPLAY_TRUNCATED;
-        }
-        if (got == NUMBER_BAD || run == 0) {
-            snprintf(why, why_size, "a bad run of frames at byte %lu", static_cast<unsigned long>(entry));
-            return REPLAY_BAD;
-        }
-        if (run > h.frames - frames) {
-            snprintf(why, why_size, "more frames than its header claims (%lu)",
-                     static_cast<unsigned long>(h.frames));
-            return REPLAY_BAD;
-        }
-        frames += run;
-    }
-    if (at != size) {
-        snprintf(why, why_size, "%lu bytes after its last frame", static_cast<unsigned long>(size - at));
-        return REPLAY_BAD;
-    }
-    r->playable = frames;
-    return REPLAY_GOOD;
+    r->format = format;
+    return format == 1 ? frames_check_v1(r, why, why_size) : frames_check(r, why, why_size);
 }
 
 void world_restore(World& w, const ReplayStart& s)
@@ -373,6 +619,10 @@ void playback_begin(Playback* p, const Replay* r)
     p->played = 0;
     p->word = 0;
     p->run_left = 0;
+    if (r->format != 1) {
+        model_reset(&p->model);
+        reader_start(&p->coder, r->bytes, r->size, REPLAY_HEADER_BYTES);
+    }
 }
 
 bool playback_more(const Playback* p)
@@ -384,6 +634,13 @@ bool playback_next(Playback* p, uint32_t* snapshot)
 {
     if (!playback_more(p))
         return false;
+    if (p->replay->format != 1) {
+        // The bytes were checked: every frame up to the playable ones decodes.
+        frame_get(&p->model, &p->coder, p->replay->bytes, p->replay->size);
+        ++p->played;
+        *snapshot = p->model.word;
+        return true;
+    }
     if (p->run_left == 0) {
         // The bytes were checked: every entry up to the playable frames is whole.
         uint32_t change = 0;

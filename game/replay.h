@@ -9,7 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-static const uint32_t REPLAY_FORMAT = 1;
+// The format written; every earlier one is still read.
+static const uint32_t REPLAY_FORMAT = 2;
 static const size_t REPLAY_HEADER_BYTES = 136;
 // A day of play: a header claiming more is not a replay the game made.
 static const uint32_t REPLAY_MAX_FRAMES = 40u * 60u * 60u * 24u;
@@ -37,17 +38,48 @@ struct ReplayHeader {
     ReplayStart start;
 };
 
-// A recording: header and run-length coded snapshots in a buffer made once.
+// Format 2's frames: each frame's snapshot predicted from the one before, by probabilities that
+// adapt as the frames go, and range coded. Writer and reader keep the same model.
+enum {
+    REPLAY_WORDS = 64,     // the snapshots a replay's model knows by number, the last number an escape
+    REPLAY_RUN_CLASSES = 4  // how long the snapshot before has lasted: 1, 2, 3, 4 or more frames
+};
+
+struct ReplayModel {
+    uint16_t same[REPLAY_WORDS][REPLAY_RUN_CLASSES];  // the snapshot stays, by the one before
+    uint16_t which[REPLAY_WORDS][REPLAY_WORDS];       // the next snapshot's number, bit by bit
+    uint16_t flip[32];                                // each bit of a snapshot not known yet
+    uint32_t words[REPLAY_WORDS - 1];                 // the snapshots known, by number
+    uint32_t known;
+    uint32_t word;  // the last frame's snapshot (0 before the first)
+    uint32_t run;   // frames it has lasted
+};
+
+struct RangeWriter {
+    uint64_t low;
+    uint32_t range;
+    uint32_t pending;  // bytes held back for a carry: the cached one and 0xFF bytes after it
+    unsigned char cache;
+};
+
+struct RangeReader {
+    uint32_t code;
+    uint32_t range;
+    size_t at;
+    bool cut;  // a byte beyond the end was wanted
+};
+
+// A recording: header and coded snapshots in a buffer made once.
 struct Recorder {
     unsigned char* bytes;  // null: this recorder records nothing
-    size_t used;
+    size_t used;           // after recorder_close, the whole replay's bytes
+    size_t written;        // the frames' bytes written for good
     ReplayHeader header;
-    uint32_t word;     // the snapshot of the open run
-    uint32_t run;      // frames in the open run; 0 when none is open
-    uint32_t emitted;  // the snapshot of the last entry written, which the next is XORed with
-    bool full;         // the buffer or REPLAY_MAX_FRAMES ran out; it stops at the frames it holds
+    ReplayModel model;
+    RangeWriter coder;
+    bool full;  // the buffer or REPLAY_MAX_FRAMES ran out; it stops at the frames it holds
 
-    Recorder() : bytes(NULL), used(0), header(), word(0), run(0), emitted(0), full(false) {}
+    Recorder() : bytes(NULL), used(0), written(0), header(), model(), coder(), full(false) {}
 };
 
 // The start of the world as it stands now, to begin a recording with.
@@ -66,18 +98,20 @@ void recorder_begin(Recorder* r, const ReplayHeader& h);
 // Called by the frame loop once per frame, with the snapshot the input step was given.
 void recorder_add(Recorder* r, uint32_t snapshot);
 
-// Closes the open run and the header, so that bytes[0, used) is a whole replay of the frames so
-// far; later frames go on from there. Called before the recording is written or played.
+// Ends the frames and the header, so that bytes[0, used) is a whole replay of the frames so far;
+// later frames go on from there and overwrite the ending. Called before the recording is written
+// or played, and before another frame is added.
 void recorder_close(Recorder* r);
 
 // A replay's bytes as checked: the header, and how many frames the bytes really hold.
 struct Replay {
     const unsigned char* bytes;
     size_t size;
+    uint32_t format;
     ReplayHeader header;
     uint32_t playable;  // frames the bytes hold; fewer than header.frames when truncated
 
-    Replay() : bytes(NULL), size(0), header(), playable(0) {}
+    Replay() : bytes(NULL), size(0), format(0), header(), playable(0) {}
 };
 
 enum ReplayCheck { REPLAY_GOOD, REPLAY_TRUNCATED, REPLAY_BAD };
@@ -97,12 +131,14 @@ void world_restore(World& w, const ReplayStart& s);
 // Playback: the replay as the source of the frames' snapshots.
 struct Playback {
     const Replay* replay;
-    size_t at;          // the next run's bytes
+    size_t at;          // format 1: the next run's bytes
     uint32_t played;    // frames handed out
     uint32_t word;
-    uint32_t run_left;  // frames left in the current run
+    uint32_t run_left;  // format 1: frames left in the current run
+    ReplayModel model;  // format 2
+    RangeReader coder;
 
-    Playback() : replay(NULL), at(0), played(0), word(0), run_left(0) {}
+    Playback() : replay(NULL), at(0), played(0), word(0), run_left(0), model(), coder() {}
 };
 
 // Starts at the replay's first frame. Called when a playback begins.

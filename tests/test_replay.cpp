@@ -1,7 +1,9 @@
 // The replay format: what a recorder writes is what a playback hands back, frame for frame;
-// the checker's verdict on every cut of a good replay and on damaged headers; a full buffer.
+// the checker's verdict on every cut of a good replay and on damaged headers; a full buffer;
+// replays of format 1, which players keep, read as before.
 #include "game/replay.h"
 #include "game/viewer.h"
+#include "tests/replay_format_one.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,11 @@ Recorded record(const std::vector<uint32_t>& snapshots, const ReplayHeader& h = 
     return {std::vector<unsigned char>(r.bytes, r.bytes + r.used), r.header};
 }
 
+std::vector<unsigned char> format_one(const std::vector<uint32_t>& snapshots)
+{
+    return replay_format_one(record({}).bytes.data(), snapshots);
+}
+
 std::vector<uint32_t> play(const Replay& r)
 {
     Playback p;
@@ -89,11 +96,13 @@ TEST(ReplayFormat, PlaybackHandsBackEveryRecordedSnapshotInOrder)
         {"another such session", random_presses(5000, 2)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Recorded rec = record(c.snapshots);
+      for (uint32_t format : {1u, 2u}) {
+        SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
+        const std::vector<unsigned char> bytes = format == 1 ? format_one(c.snapshots) : record(c.snapshots).bytes;
         Replay r;
         char why[160] = "";
-        ASSERT_EQ(replay_check(rec.bytes.data(), rec.bytes.size(), &r, why, sizeof why), REPLAY_GOOD) << why;
+        ASSERT_EQ(replay_check(bytes.data(), bytes.size(), &r, why, sizeof why), REPLAY_GOOD) << why;
+        EXPECT_EQ(r.format, format);
         EXPECT_EQ(r.header.frames, c.snapshots.size());
         EXPECT_EQ(r.playable, c.snapshots.size());
         EXPECT_EQ(play(r), c.snapshots);
@@ -101,6 +110,7 @@ TEST(ReplayFormat, PlaybackHandsBackEveryRecordedSnapshotInOrder)
         EXPECT_EQ(r.header.variant[1], 77u);
         EXPECT_EQ(r.header.profile, PROFILE_HANDHELD);
         EXPECT_NE(r.header.version[0], '\0') << "the game's version is recorded";
+      }
     }
 }
 
@@ -140,12 +150,14 @@ TEST(ReplayFormat, TheStartStateComesBackAsRecorded)
 TEST(ReplayFormat, EveryCutIsRefusedInTheHeaderAndPlaysWholeFramesAfterIt)
 {
     const std::vector<uint32_t> snapshots = random_presses(3000, 3);
-    const Recorded rec = record(snapshots);
-    for (size_t cut = 0; cut < rec.bytes.size(); ++cut) {
-        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+    for (uint32_t format : {1u, 2u}) {
+      const std::vector<unsigned char> bytes = format == 1 ? format_one(snapshots) : record(snapshots).bytes;
+      size_t longest_played = 0;
+      for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        SCOPED_TRACE("format " + std::to_string(format) + ", cut after " + std::to_string(cut) + " bytes");
         Replay r;
         char why[160] = "";
-        const ReplayCheck c = replay_check(rec.bytes.data(), cut, &r, why, sizeof why);
+        const ReplayCheck c = replay_check(bytes.data(), cut, &r, why, sizeof why);
         if (cut < REPLAY_HEADER_BYTES) {
             ASSERT_EQ(c, REPLAY_BAD);
             EXPECT_NE(std::string(why).find(cut == 0 ? "empty" : "truncated inside its header"), std::string::npos) << why;
@@ -157,12 +169,17 @@ TEST(ReplayFormat, EveryCutIsRefusedInTheHeaderAndPlaysWholeFramesAfterIt)
         ASSERT_EQ(played.size(), r.playable);
         ASSERT_LT(played.size(), snapshots.size());
         EXPECT_TRUE(std::equal(played.begin(), played.end(), snapshots.begin()));
+        EXPECT_GE(played.size(), longest_played) << "more bytes, fewer frames";
+        longest_played = played.size();
+      }
+      EXPECT_GT(longest_played, snapshots.size() * 9 / 10) << "a cut near the end keeps nearly every frame";
     }
 }
 
 TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
 {
-    const Recorded good = record({0x1, 0x1, 0x1, 0x40});
+    const std::vector<uint32_t> snapshots = {0x1, 0x1, 0x1, 0x40};
+    const Recorded good = record(snapshots);
     auto put32 = [](std::vector<unsigned char>& b, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -174,7 +191,7 @@ TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
     };
     const Case cases[] = {
         {"wrong magic", [](auto& b) { b[0] = 'X'; }, "not a klavix replay"},
-        {"a newer format", [&](auto& b) { put32(b, 8, 2); }, "format version 2, newer than this game reads (1)"},
+        {"a newer format", [&](auto& b) { put32(b, 8, 3); }, "format version 3, newer than this game reads (2)"},
         {"format 0", [&](auto& b) { put32(b, 8, 0); }, "format version 0"},
         {"billions of frames", [&](auto& b) { put32(b, 48, 3000000000u); }, "claiming 3000000000 frames"},
         {"a version without its end", [](auto& b) { std::memset(b.data() + 12, 'v', 16); }, "game version"},
@@ -186,6 +203,12 @@ TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
         {"lives of 8", [&](auto& b) { put32(b, 56 + 4 * 9, 8); }, "bad lives"},
         {"a drift that is not a number", [&](auto& b) { put32(b, 120, 0x7FC00000u); }, "drift"},
         {"a frame counter of 3", [&](auto& b) { put32(b, 52, 3); }, "frame counter"},
+        {"fewer frames claimed than coded", [&](auto& b) { put32(b, 48, 2); }, "a bad end of its frames"},
+        {"bytes after the last frame", [](auto& b) { b.push_back(1); b.push_back(0); }, "bytes after its last frame"},
+        {"frames that do not start with 0", [](auto& b) { b[REPLAY_HEADER_BYTES] = 1; }, "a bad start of its frames at byte 136"},
+        {"frames of no frames", [&](auto& b) { put32(b, 48, 0); }, "bytes after its last frame"},
+    };
+    const Case format_one_cases[] = {
         {"more frames than claimed", [&](auto& b) { put32(b, 48, 2); }, "more frames than its header claims"},
         {"bytes after the last frame", [](auto& b) { b.push_back(1); b.push_back(0); }, "bytes after its last frame"},
         {"a run of no frames", [](auto& b) { b[REPLAY_HEADER_BYTES] = 0; }, "a bad run of frames at byte 136"},
@@ -193,10 +216,17 @@ TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
              b.resize(REPLAY_HEADER_BYTES);
              b.insert(b.end(), {0x81, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00});
          }, "a bad run of frames"},
+        {"a newer format", [&](auto& b) { put32(b, 8, 3); }, "format version 3, newer than this game reads (2)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<unsigned char> b = good.bytes;
+    std::vector<std::pair<const Case*, std::vector<unsigned char>>> all;
+    for (const Case& c : cases)
+        all.push_back({&c, good.bytes});
+    for (const Case& c : format_one_cases)
+        all.push_back({&c, format_one(snapshots)});
+    for (auto& [case_, bytes] : all) {
+        const Case& c = *case_;
+        SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(bytes[8]));
+        std::vector<unsigned char> b = bytes;
         c.damage(b);
         Replay r;
         char why[160] = "";
@@ -301,5 +331,29 @@ TEST(ReplayFormat, ARecordingStopsAtTheLongestReplayThatPlays)
     char why[160] = "";
     ASSERT_EQ(replay_check(r.bytes, r.used, &replay, why, sizeof why), REPLAY_GOOD) << why;
     EXPECT_EQ(replay.playable, REPLAY_MAX_FRAMES);
+    free(r.bytes);
+}
+
+// A recording closed mid-way is a whole replay of the frames so far, and goes on from there: the
+// run's file is written at each match's end while the run records on.
+TEST(ReplayFormat, AClosedRecordingIsWholeAndGoesOn)
+{
+    const std::vector<uint32_t> snapshots = random_presses(6000, 4);
+    Recorder r;
+    ASSERT_TRUE(recorder_make(&r));
+    recorder_begin(&r, plain_header());
+    for (size_t i = 0; i < snapshots.size(); ++i) {
+        recorder_add(&r, snapshots[i]);
+        if (i % 1000 != 999)
+            continue;
+        recorder_close(&r);
+        SCOPED_TRACE("closed after " + std::to_string(i + 1) + " frames");
+        Replay replay;
+        char why[160] = "";
+        ASSERT_EQ(replay_check(r.bytes, r.used, &replay, why, sizeof why), REPLAY_GOOD) << why;
+        const std::vector<uint32_t> played = play(replay);
+        ASSERT_EQ(played.size(), i + 1);
+        EXPECT_TRUE(std::equal(played.begin(), played.end(), snapshots.begin()));
+    }
     free(r.bytes);
 }

@@ -132,6 +132,23 @@ static unsigned long long screen_hash(SDL_Surface* s)
     if (SDL_LockSurface(s) != 0)
         return 0;
     const int bpp = s->format->BytesPerPixel;
+    const SDL_PixelFormat* f = s->format;
+    static const int drop[3] = {3, 2, 3};
+    if (bpp == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0) {
+        // Whole bytes of colour: what SDL_GetRGB gives, without a call per pixel, so that
+        // runs of tens of thousands of frames hash in their time.
+        for (int y = 0; y < s->h; ++y) {
+            const Uint32* row = (const Uint32*)((const Uint8*)s->pixels + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) {
+                const Uint32 v = row[x];
+                h = (h ^ (Uint8)(((v & f->Rmask) >> f->Rshift) >> drop[0])) * 1099511628211ULL;
+                h = (h ^ (Uint8)(((v & f->Gmask) >> f->Gshift) >> drop[1])) * 1099511628211ULL;
+                h = (h ^ (Uint8)(((v & f->Bmask) >> f->Bshift) >> drop[2])) * 1099511628211ULL;
+            }
+        }
+        SDL_UnlockSurface(s);
+        return h;
+    }
     for (int y = 0; y < s->h; ++y) {
         const Uint8* row = (const Uint8*)s->pixels + y * s->pitch;
         for (int x = 0; x < s->w; ++x) {
@@ -139,7 +156,6 @@ static unsigned long long screen_hash(SDL_Surface* s)
             memcpy(&v, row + x * bpp, bpp);
             Uint8 rgb[3];
             SDL_GetRGB(v, s->format, &rgb[0], &rgb[1], &rgb[2]);
-            static const int drop[3] = {3, 2, 3};
             for (int i = 0; i < 3; ++i)
                 h = (h ^ (Uint8)(rgb[i] >> drop[i])) * 1099511628211ULL;
         }

@@ -7,6 +7,7 @@
 #include "game/replay.h"
 #include "gfx/font.h"
 #include "platform/display.h"
+#include "tests/replay_format_one.h"
 
 #include <algorithm>
 #include <fstream>
@@ -254,6 +255,59 @@ TEST(ReplayPlayback, RunPlaysBackFrameForFrameOnTheHandheld)
     EXPECT_EQ(p.status, 0) << "headless, a playback runs to its end and the game ends";
     EXPECT_FALSE(p.launched);
     expect_same_frames(presents(recorded), 0, presents(played), 0, QUIT_AT, "the run");
+
+    // The same run in format 1, as the game wrote replays before: it plays as it did.
+    const std::string bytes = bytes_of(run_file);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    Replay r2;
+    char why[160] = "";
+    ASSERT_EQ(replay_check(b, bytes.size(), &r2, why, sizeof why), REPLAY_GOOD) << why;
+    Playback pb;
+    playback_begin(&pb, &r2);
+    std::vector<uint32_t> words;
+    for (uint32_t w; playback_next(&pb, &w);)
+        words.push_back(w);
+    const std::vector<unsigned char> one = replay_format_one(b, words);
+    const fs::path old_file = Sandbox::root() / "format-1.replay";
+    std::ofstream(old_file, std::ios::binary).write(reinterpret_cast<const char*>(one.data()), one.size());
+    const fs::path old_played = Sandbox::root() / "played-format-1.txt";
+    Result o = box.run({{"KLAVIX_FRAME_HASHES", old_played.string()}}, RUN_LIMIT_S, {"--replay=" + old_file.string()});
+    ASSERT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.lines, NORMAL_START);
+    expect_same_frames(presents(recorded), 0, presents(old_played), 0, QUIT_AT, "the run in format 1");
+}
+
+// Two strong computers change their presses almost every frame, through matches of tens of
+// thousands of frames: a run holding a whole match of theirs still takes kilobytes, and plays
+// back frame for frame.
+TEST(ReplayPlayback, TwoStrongComputersMatchIsSmallAndPlaysBackOnTheDesktop)
+{
+    Sandbox box;
+    const fs::path run_file = Sandbox::root() / "strong.replay";
+    const fs::path recorded = Sandbox::root() / "recorded.txt";
+    constexpr int FRAMES = 60000;  // the demo's first match between them ends near frame 55,700
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                              {{"KLAVIX_QUIT_AT_FRAME", std::to_string(FRAMES)}, {"KLAVIX_FRAME_HASHES", recorded.string()}},
+                              RUN_LIMIT_S, {"--demo", "--level=strong", "--record=" + run_file.string()});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    const Played run = play_headless(run_file);
+    EXPECT_EQ(run.frames, static_cast<uint32_t>(FRAMES - 1));
+    ASSERT_GE(run.matches.size(), 1u) << "a whole match of the two in " << FRAMES << " frames";
+    const Match& m = run.matches[0];
+    EXPECT_GT(m.last - m.first, 20000) << "a match of strong play";
+    const auto size = fs::file_size(run_file);
+    std::printf("two strong computers: %lu bytes for %d frames, the first match %ld frames\n",
+                static_cast<unsigned long>(size), FRAMES - 1, m.last - m.first + 1);
+    EXPECT_LT(size, 64u * 1024) << "the whole match and more";
+
+    const fs::path played = Sandbox::root() / "played.txt";
+    Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}}, RUN_LIMIT_S,
+                              {"--replay=" + run_file.string()});
+    ASSERT_FALSE(p.timed_out);
+    EXPECT_EQ(p.status, 0);
+    expect_same_frames(presents(recorded), 0, presents(played), 0, FRAMES, "the strong computers' run");
 }
 
 // A replay carries no profile's own controls: each build plays the other's. The lobby's texts
@@ -324,7 +378,7 @@ TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
         {"truncated in the magic", good.substr(0, 5), "truncated inside its header"},
         {"truncated in the header", good.substr(0, 100), "truncated inside its header"},
         {"wrong magic", "GIF89a" + good.substr(6), "not a klavix replay"},
-        {"a newer format version", with32(8, 9), "format version 9, newer than this game reads (1)"},
+        {"a newer format version", with32(8, 9), "format version 9, newer than this game reads (2)"},
         {"billions of frames", with32(48, 4000000000u), "claiming 4000000000 frames"},
         {"random bytes", random, "not a klavix replay"},
         {"a start in the middle of a match", with32(56 + 4 * 14, 1), "not a lobby frame"},

@@ -1,8 +1,9 @@
 // Writes the replay fuzzer's starting inputs into a folder: the benchmark's scripted session
 // recorded as the game records a run, and its second match as a match's replay begins, from the
-// lobby mid-run: klavix_fuzz_replay_seeds <folder>
+// lobby mid-run, each in the present format and in format 1: klavix_fuzz_replay_seeds <folder>
 #include "benchmark/session.h"
 #include "game/replay.h"
+#include "tests/replay_format_one.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,15 +12,22 @@
 
 namespace {
 
-bool write(const std::string& path, const Recorder& r)
+bool write(const std::string& path, const unsigned char* bytes, size_t size)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         std::printf("cannot write %s\n", path.c_str());
         return false;
     }
-    std::fwrite(r.bytes, 1, r.used, f);
+    std::fwrite(bytes, 1, size, f);
     return std::fclose(f) == 0;
+}
+
+// The recording in both formats.
+bool write_both(const std::string& path, const Recorder& r, const std::vector<uint32_t>& words)
+{
+    const std::vector<unsigned char> one = replay_format_one(r.bytes, words);
+    return write(path + ".replay", r.bytes, r.used) && write(path + "-format-1.replay", one.data(), one.size());
 }
 
 }  // namespace
@@ -47,7 +55,7 @@ int main(int argc, char** argv)
     for (uint32_t w : words)
         recorder_add(&r, w);
     recorder_close(&r);
-    bool ok = write(std::string(argv[1]) + "/session.replay", r);
+    bool ok = write_both(std::string(argv[1]) + "/session", r, words);
 
     // Mid-run: the base layer drawn, the last match's lives on the panels, both chosen.
     h.start.frame_counter = 2;
@@ -57,10 +65,11 @@ int main(int argc, char** argv)
     h.start.game.scheme[PIM] = SCHEME_ROTATE;
     h.start.game.scheme[DRAXEL] = SCHEME_NORMAL;
     recorder_begin(&r, h);
-    for (size_t i = words.size() / 3; i < words.size(); ++i)
-        recorder_add(&r, words[i]);
+    const std::vector<uint32_t> match(words.begin() + words.size() / 3, words.end());
+    for (uint32_t w : match)
+        recorder_add(&r, w);
     recorder_close(&r);
-    ok = write(std::string(argv[1]) + "/match.replay", r) && ok;
+    ok = write_both(std::string(argv[1]) + "/match", r, match) && ok;
     std::free(r.bytes);
     return ok ? 0 : 1;
 }
