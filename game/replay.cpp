@@ -409,7 +409,9 @@ void recorder_begin(Recorder* r, const ReplayHeader& h)
 
 void recorder_add(Recorder* r, uint32_t snapshot)
 {
-    if (!r->bytes || r->full)
+    // A recorder not begun yet has no coder to go on with: the frame in which the demo ends
+    // adds to the match recorder that begins in the next.
+    if (!r->bytes || r->full || r->written < REPLAY_HEADER_BYTES)
         return;
     if (r->header.frames >= REPLAY_MAX_FRAMES) {
         r->full = true;  // a replay of more would be refused

@@ -94,7 +94,8 @@ bool recorder_make(Recorder* r);
 // Called by the frame loop before the recording's first frame; allocates nothing.
 void recorder_begin(Recorder* r, const ReplayHeader& h);
 
-// Adds one frame's snapshot. Allocates nothing and writes no file.
+// Adds one frame's snapshot; nothing before the first recorder_begin. Allocates nothing and
+// writes no file.
 // Called by the frame loop once per frame, with the snapshot the input step was given.
 void recorder_add(Recorder* r, uint32_t snapshot);
 

@@ -357,3 +357,22 @@ TEST(ReplayFormat, AClosedRecordingIsWholeAndGoesOn)
     }
     free(r.bytes);
 }
+
+// Frames added to a recorder not begun yet are not taken; it records from its beginning.
+TEST(ReplayFormat, ARecorderNotBegunTakesNoFrames)
+{
+    Recorder r;
+    ASSERT_TRUE(recorder_make(&r));
+    for (uint32_t i = 0; i < 100000; ++i)
+        recorder_add(&r, i);
+    EXPECT_EQ(r.written, 0u);
+    EXPECT_FALSE(r.full);
+    recorder_begin(&r, plain_header());
+    recorder_add(&r, 7);
+    recorder_close(&r);
+    Replay replay;
+    char why[160] = "";
+    ASSERT_EQ(replay_check(r.bytes, r.used, &replay, why, sizeof why), REPLAY_GOOD) << why;
+    EXPECT_EQ(play(replay), std::vector<uint32_t>{7});
+    free(r.bytes);
+}
