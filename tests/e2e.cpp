@@ -181,6 +181,14 @@ uint32_t rgb_at(SDL_Surface* s, int x, int y)
     return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
 }
 
+long last_logged_frame(const fs::path& flip_log)
+{
+    std::ifstream f(flip_log);
+    long flip = 0, frame = 0, us = 0, last = -1;
+    while (f >> flip >> frame >> us)
+        last = frame;
+    return last;
+}
 
 int lives_markers(SDL_Surface* s, int player)
 {

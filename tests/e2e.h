@@ -79,4 +79,8 @@ bool near(uint32_t a, uint32_t b);
 // shown nor cleared, or shown after a gap, is a test failure.
 int lives_markers(SDL_Surface* s, int player);
 
+// The last frame the game showed, from the preload's log of presents (KLAVIX_FLIP_LOG); -1 when
+// it logged none.
+long last_logged_frame(const fs::path& flip_log);
+
 }  // namespace e2e

@@ -43,16 +43,6 @@ std::map<std::string, std::string> pads_env(const Sandbox& box, int count, int q
             {"SDL_AUDIODRIVER", "none_here"}};
 }
 
-// The last frame the game showed, from the preload's log of presents.
-long last_frame(const Sandbox& box)
-{
-    std::ifstream f(box.root() / "flips.txt");
-    long flip = 0, frame = 0, us = 0, last = -1;
-    while (f >> flip >> frame >> us)
-        last = frame;
-    return last;
-}
-
 // A field pixel of a saved screen, whatever whole multiple of the screen the window is.
 uint32_t field_rgb(SDL_Surface* shot, int x, int y)
 {
@@ -129,7 +119,7 @@ TEST(PadsInTheGame, BackAndStartQuitFromEitherPad)
         Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 60);
         ASSERT_FALSE(r.timed_out) << c.what;
         EXPECT_EQ(r.status, 0) << c.what;
-        const long last = last_frame(box);
+        const long last = last_logged_frame(box.root() / "flips.txt");
         if (c.quits)
             EXPECT_EQ(last, chord_from - 1) << c.what << ": the game should end in the chord's frame";
         else
@@ -202,7 +192,8 @@ TEST(PadsInTheGame, TheXboxWirelessControllerQuitsWithBackAndStart)
     Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 60);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(last_frame(box), chord_from - 1) << "the game should end in the chord's frame";
+    EXPECT_EQ(last_logged_frame(box.root() / "flips.txt"), chord_from - 1)
+        << "the game should end in the chord's frame";
 }
 
 // A pad button pressed and released between two frames, never seen held by a frame's read,

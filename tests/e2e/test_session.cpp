@@ -55,15 +55,6 @@ long presents_in(const Sandbox& box, long first, long last)
     return n;
 }
 
-long last_frame(const Sandbox& box)
-{
-    std::ifstream f(box.root() / "flips.txt");
-    long flip = 0, frame = 0, us = 0, last = -1;
-    while (f >> flip >> frame >> us)
-        last = frame;
-    return last;
-}
-
 // Whether two saved screens hold the same pixels, and how many differ.
 long differing_pixels(SDL_Surface* a, SDL_Surface* b)
 {
@@ -251,7 +242,7 @@ TEST(Pause, KeysHeldThroughALostFocusCountAsUpUntilPressedAgain)
         EXPECT_EQ(r.status, 0);
         // A paused game shows its screen every tenth frame: the last one shown is at most ten
         // frames before the end.
-        const long last = last_frame(box);
+        const long last = last_logged_frame(box.root() / "flips.txt");
         EXPECT_TRUE(last < c.ends_in && last >= c.ends_in - 10) << "last frame shown: " << last;
     }
 }
