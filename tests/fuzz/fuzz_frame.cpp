@@ -6,7 +6,6 @@
 #include "game/frame.h"
 #include "game/input.h"
 #include "gfx/font.h"
-#include "gfx/pictures.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 

@@ -5,7 +5,6 @@
 #include "game/frame.h"
 #include "game/replay.h"
 #include "gfx/font.h"
-#include "gfx/pictures.h"
 #include "platform/display.h"
 
 #include <cstdio>
@@ -44,13 +43,8 @@ void play_all(const Replay& r, std::vector<uint32_t>& out)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     glyphs_init();
-    if (!display_open(&display) || !recorder_make(&again))
+    if (!world_open(world, display) || !recorder_make(&again))
         std::abort();
-    world.out.display = &display;
-    world.out.playfield = playfield_create();
-    if (!world.out.playfield)
-        std::abort();
-    world.out.frame_picture = picture_frame();
     display_start(&display);
     return 0;
 }
