@@ -3,6 +3,7 @@
 
 #include "game/input.h"
 #include "game/lobby.h"
+#include "game/options.h"
 #include "game/pause.h"
 #include "gfx/pictures.h"
 #include "platform/display.h"
@@ -32,6 +33,47 @@ bool world_open(World& w, Display& d)
         return false;
     w.out.frame_picture = picture_frame();
     return true;
+}
+
+void world_colours(World& w, int32_t scheme)
+{
+    w.colours = scheme == COLOURS_CONTRAST ? COLOURS_CONTRAST : COLOURS_CLASSIC;
+    w.out.trail = w.colours == COLOURS_CONTRAST ? CONTRAST_TRAIL_COLOUR : TRAIL_COLOUR;
+}
+
+ReplayStart replay_start_of(const World& w)
+{
+    ReplayStart s;
+    s.game = w.game;
+    s.drift = w.drift;
+    s.frame_counter = w.frame_counter;
+    for (int p = PIM; p <= DRAXEL; ++p)
+        s.wins[p] = w.session.wins[p];
+    s.colours = w.colours;
+    return s;
+}
+
+void world_restore(World& w, const ReplayStart& s)
+{
+    w.game = s.game;
+    w.drift = s.drift;
+    w.window = window_rect();
+    w.frame_counter = s.frame_counter;
+    for (int p = PIM; p <= DRAXEL; ++p)
+        w.session.wins[p] = s.wins[p];
+    world_colours(w, s.colours);
+    // A playback left in the middle of a match leaves its trails behind.
+    if (w.out.playfield)
+        SDL_FillRect(w.out.playfield, NULL, 0);
+    if (s.frame_counter < 2)
+        return;  // the first two frames draw the base layer themselves, as after start-up
+    // Mid-run, the screen around the window shows the frame picture and the side panels of the
+    // last rally start, in both display buffers.
+    for (int i = 0; i < 2; ++i) {
+        base_layer(w.out.display, w.out.frame_picture);
+        display_present(w.out.display);
+    }
+    side_panels(w.out.display, s.game.lives, w.out.frame_picture, w.out.trail);
 }
 
 void world_start(World& w)

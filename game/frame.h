@@ -4,6 +4,7 @@
 
 #include "game/lobby.h"
 #include "game/match.h"
+#include "game/replay.h"
 #include "game/session.h"
 #include "game/state.h"
 #include "gfx/layers.h"
@@ -32,9 +33,11 @@ struct World {
     int32_t replay_key_shown;  // the lobby names the key that plays the last match (desktop)
     const ChoiceNames* choice_names;  // null: the lobby names the handheld's buttons
     Session session;        // the desktop's pause and score around the rules
+    int32_t colours;        // ColourScheme of the trails and the lives markers
 
     World()
-        : background(NULL), window(window_rect()), frame_counter(0), replay_key_shown(0), choice_names(NULL)
+        : background(NULL), window(window_rect()), frame_counter(0), replay_key_shown(0), choice_names(NULL),
+          colours(0)
     {
     }
 };
@@ -47,6 +50,20 @@ SDL_Surface* playfield_create();
 // False after one line when the display or the playfield cannot be made. Called by start-up,
 // and by the programs that run the world without the game around it.
 bool world_open(World& w, Display& d);
+
+// Paints the trails and lives markers in a ColourScheme from now on. Called by start-up and when
+// a replay's start is put back.
+void world_colours(World& w, int32_t scheme);
+
+// The world as it stands now, what the screen shows beyond the rules included: where a recording
+// begins. Called before the frame a recording begins with, and when a playback begins, to put
+// the live world back when it ends.
+ReplayStart replay_start_of(const World& w);
+
+// Puts the world where a replay begins: its state, the score and colours shown, a playfield
+// without trails and, from the middle of a run, the screen around the window as it stood (frame
+// picture and side panels). Called when a playback begins and when it ends.
+void world_restore(World& w, const ReplayStart& s);
 
 // Leaves the world as the first frame expects it: lobby, no countdown, nobody chosen, the
 // rally set up. Called at the end of start-up.

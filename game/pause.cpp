@@ -88,35 +88,30 @@ int32_t shown(int32_t wins)
 
 }  // namespace
 
-void session_event(Session& s, const SDL_Event* event)
+void session_events(Session& s, const HostFrame& in)
 {
     if (!s.desktop)
         return;
-    if (event->type == SDL_VIDEOEXPOSE || event->type == SDL_VIDEORESIZE || event->type == SDL_ACTIVEEVENT ||
-        event->type == SDL_KEYDOWN)
+    for (int32_t i = 0; i < in.event_count; ++i) {
+        const HostEvent e = static_cast<HostEvent>(in.events[i]);
         s.unshown = 0;
-    // The pointer leaving the window is no loss of focus: only the keyboard's focus and the
-    // window being hidden count.
-    const bool focus = event->type == SDL_ACTIVEEVENT &&
-                       (event->active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)) != 0;
-    if (focus && event->active.gain)
-        s.focus_away = false;
-    const bool lost_focus = focus && !event->active.gain;
-    const bool esc = event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE;
-    if (!lost_focus && !esc)
-        return;
-    if (lost_focus) {
-        s.release_asked = true;
-        s.focus_away = true;
-    }
-    if (s.pause == PLAYING) {
-        s.pause_asked = true;
-    } else if (s.pause == PAUSED) {
-        if (esc)
-            s.pause = RESUME_FRAMES;
-    } else {
-        s.pause = PAUSED;
-        s.screen_drawn = false;
+        if (e == HOST_FOCUS_GAINED)
+            s.focus_away = false;
+        if (e != HOST_FOCUS_LOST && e != HOST_ESC)
+            continue;
+        if (e == HOST_FOCUS_LOST) {
+            s.release_asked = true;
+            s.focus_away = true;
+        }
+        if (s.pause == PLAYING) {
+            s.pause_asked = true;
+        } else if (s.pause == PAUSED) {
+            if (e == HOST_ESC)
+                s.pause = RESUME_FRAMES;
+        } else {
+            s.pause = PAUSED;
+            s.screen_drawn = false;
+        }
     }
 }
 

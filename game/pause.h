@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/frame.h"
+#include "platform/host.h"
 
 #include <SDL.h>
 #include <stdint.h>
@@ -11,10 +12,10 @@
 // Frames of the countdown to go on: as long as the lobby's.
 static const int32_t RESUME_FRAMES = COUNTDOWN_FRAMES;
 
-// Acts on Esc and on the window losing the input focus; after an event that may have covered
-// or remade the window, the pause screen is shown again. Called by the event drain with every
-// event it takes, on a desktop.
-void session_event(Session& s, const SDL_Event* event);
+// Acts on Esc and on the window losing the input focus, in the order they came; after an event
+// that may have covered or remade the window, the pause screen is shown again. Called at the top
+// of every frame on a desktop, except while a playback runs, which has keys of its own.
+void session_events(Session& s, const HostFrame& in);
 
 // The people's part of the frame's snapshot as the game reads it: a control that was held when
 // the focus went counts as up until it has been seen up with the focus back. Called by the

@@ -1,21 +1,23 @@
-// Replays: the format's bytes, the recorder and the playback.
+// Replays: the header, the checks, the recorder and the playback.
 //
-// Header, little-endian, REPLAY_HEADER_BYTES long:
+// Header, little-endian, REPLAY_HEADER_BYTES long (REPLAY_OLD_HEADER_BYTES in formats 1 and 2):
 //   0 magic "KLAVIXRP"       8 format              12 game version, 16 bytes
 //  28 profile               32 level of each seat  40 variant of each seat
 //  48 frames                52 frame counter       56 game state, 16 values
 // 120 drift: x, y, step x, step y as IEEE single-precision bit patterns
+// 136 (format 3) matches won by each seat      144 (format 3) colour scheme
 // Format 1: then one entry per run of equal snapshots: the run's length in frames, then the
 // snapshot XOR the snapshot of the entry before (0 before the first), each an unsigned LEB128
-// number. Format 2: then the frames' snapshots range coded, each predicted from the one before
-// (the README has the model). Two strong computers change their presses almost every frame, in
-// a few patterns: the model learns them and spends about 2.4 bits a frame where format 1 spent 16.
+// number. Formats 2 and 3: then the frames' snapshots range coded, each predicted from the one
+// before (the README has the model). Two strong computers change their presses almost every
+// frame, in a few patterns: the model learns them and spends about 2.4 bits a frame where
+// format 1 spent 16.
 #include "game/replay.h"
 
 #include "game/computer.h"
-#include "platform/display.h"
+#include "game/match.h"
+#include "game/options.h"
 
-#include <SDL_gfxPrimitives.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,21 +37,10 @@ const size_t COUNTER_AT = 52;
 const size_t GAME_AT = 56;
 const size_t DRIFT_AT = 120;
 const size_t GAME_VALUES = 16;
-const size_t LONGEST_NUMBER = 5;  // bytes of a 32-bit LEB128 number
-
-// The range coder: probabilities of a 0 in PROB_BITS bits, moved 1/2^PROB_MOVE of the way
-// towards each bit coded.
-const int PROB_BITS = 11;
-const uint16_t PROB_HALF = 1u << (PROB_BITS - 1);
-const int PROB_MOVE = 4;
-const uint32_t RANGE_TOP = 1u << 24;
-const size_t CODER_START_BYTES = 5;  // the reader's first bytes: a 0, then the code
-const uint32_t ESCAPE = REPLAY_WORDS - 1;
-const int WHICH_BITS = 6;            // REPLAY_WORDS is 2^WHICH_BITS
-// The most bytes a frame adds: one for each bit it codes (1 + 6 + 32), since a bit coded with
-// the least likely probability narrows the range by less than 2^8. And a close's ending.
-const size_t FRAME_MOST_BYTES = 1 + WHICH_BITS + 32;
-const size_t ENDING_BYTES = 4;
+const size_t WINS_AT = 136;
+const size_t COLOURS_AT = 144;
+// A score no run reaches: a header claiming more is not one the game wrote.
+const int32_t WINS_MOST = 1000000;
 
 #ifndef KLAVIX_VERSION
 #define KLAVIX_VERSION "unknown"
@@ -113,9 +104,12 @@ void header_put(unsigned char* p, const ReplayHeader& h)
     const float drift[4] = {h.start.drift.x, h.start.drift.y, h.start.drift.step_x, h.start.drift.step_y};
     for (int i = 0; i < 4; ++i)
         put32(p + DRIFT_AT + 4 * i, float_bits(drift[i]));
+    for (int s = 0; s < 2; ++s)
+        put32(p + WINS_AT + 4 * s, static_cast<uint32_t>(h.start.wins[s]));
+    put32(p + COLOURS_AT, static_cast<uint32_t>(h.start.colours));
 }
 
-void header_get(const unsigned char* p, ReplayHeader* h)
+void header_get(const unsigned char* p, uint32_t format, ReplayHeader* h)
 {
     memcpy(h->version, p + VERSION_AT, VERSION_BYTES);
     h->profile = static_cast<int32_t>(get32(p + PROFILE_AT));
@@ -133,27 +127,10 @@ void header_get(const unsigned char* p, ReplayHeader* h)
     h->start.drift.y = bits_float(get32(p + DRIFT_AT + 4));
     h->start.drift.step_x = bits_float(get32(p + DRIFT_AT + 8));
     h->start.drift.step_y = bits_float(get32(p + DRIFT_AT + 12));
-}
-
-enum NumberRead { NUMBER_OK, NUMBER_CUT, NUMBER_BAD };
-
-// One LEB128 number at *at, at most 32 bits in at most five bytes.
-NumberRead number_get(const unsigned char* p, size_t size, size_t* at, uint32_t* v)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < LONGEST_NUMBER; ++i) {
-        if (*at >= size)
-            return NUMBER_CUT;
-        const unsigned char b = p[(*at)++];
-        if (i == LONGEST_NUMBER - 1 && b > 0x0F)
-            return NUMBER_BAD;
-        value |= static_cast<uint32_t>(b & 0x7F) << (7 * i);
-        if (!(b & 0x80)) {
-            *v = value;
-            return NUMBER_OK;
-        }
-    }
-    return NUMBER_BAD;
+    // Earlier formats were recorded from a score counted from nothing, in the classic colours.
+    for (int s = 0; s < 2; ++s)
+        h->start.wins[s] = format >= 3 ? static_cast<int32_t>(get32(p + WINS_AT + 4 * s)) : 0;
+    h->start.colours = format >= 3 ? static_cast<int32_t>(get32(p + COLOURS_AT)) : COLOURS_CLASSIC;
 }
 
 bool in(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -183,205 +160,14 @@ const char* start_fault(const ReplayStart& s)
     }
     if (!drift_ok(s.drift.x, s.drift.step_x) || !drift_ok(s.drift.y, s.drift.step_y))
         return "a bad background drift";
+    if (!in(s.wins[PIM], 0, WINS_MOST) || !in(s.wins[DRAXEL], 0, WINS_MOST))
+        return "a bad score";
+    if (!in(s.colours, COLOURS_CLASSIC, COLOURS_CONTRAST))
+        return "an unknown colour scheme";
     return NULL;
 }
 
-void model_reset(ReplayModel* m)
-{
-    for (uint32_t c = 0; c < REPLAY_WORDS; ++c) {
-        for (uint32_t k = 0; k < REPLAY_RUN_CLASSES; ++k)
-            m->same[c][k] = PROB_HALF;
-        for (uint32_t k = 0; k < REPLAY_WORDS; ++k)
-            m->which[c][k] = PROB_HALF;
-    }
-    for (int i = 0; i < 32; ++i)
-        m->flip[i] = PROB_HALF;
-    m->words[0] = 0;
-    m->known = 1;
-    m->word = 0;
-    m->run = 0;
-}
-
-// The number of a known snapshot, or ESCAPE.
-uint32_t model_number(const ReplayModel& m, uint32_t word)
-{
-    for (uint32_t i = 0; i < m.known; ++i)
-        if (m.words[i] == word)
-            return i;
-    return ESCAPE;
-}
-
-uint32_t run_class(uint32_t run)
-{
-    const uint32_t most = REPLAY_RUN_CLASSES;
-    return run == 0 ? 0 : (run > most ? most : run) - 1;
-}
-
-void prob_update(uint16_t* p, unsigned bit)
-{
-    if (bit)
-        *p = static_cast<uint16_t>(*p - (*p >> PROB_MOVE));
-    else
-        *p = static_cast<uint16_t>(*p + (((1u << PROB_BITS) - *p) >> PROB_MOVE));
-}
-
-void writer_start(RangeWriter* w)
-{
-    w->low = 0;
-    w->range = 0xFFFFFFFFu;
-    w->pending = 1;
-    w->cache = 0;
-}
-
-// Passes the top byte of low on, once no carry can change it: held back while it is 0xFF.
-void shift_low(RangeWriter* w, unsigned char* out, size_t* at)
-{
-    if (static_cast<uint32_t>(w->low) < 0xFF000000u || (w->low >> 32) != 0) {
-        const unsigned carry = static_cast<unsigned>(w->low >> 32);
-        unsigned char b = w->cache;
-        do {
-            out[(*at)++] = static_cast<unsigned char>(b + carry);
-            b = 0xFF;
-        } while (--w->pending != 0);
-        w->cache = static_cast<unsigned char>(w->low >> 24);
-    }
-    ++w->pending;
-    w->low = (w->low & 0x00FFFFFFu) << 8;
-}
-
-void put_bit(RangeWriter* w, unsigned char* out, size_t* at, uint16_t* p, unsigned bit)
-{
-    const uint32_t bound = (w->range >> PROB_BITS) * *p;
-    if (bit) {
-        w->low += bound;
-        w->range -= bound;
-    } else {
-        w->range = bound;
-    }
-    prob_update(p, bit);
-    while (w->range < RANGE_TOP) {
-        w->range <<= 8;
-        shift_low(w, out, at);
-    }
-}
-
-void reader_start(RangeReader* r, const unsigned char* in, size_t size, size_t at)
-{
-    r->at = at + CODER_START_BYTES;
-    r->cut = r->at > size;
-    r->code = 0;
-    r->range = 0xFFFFFFFFu;
-    if (!r->cut)
-        for (size_t i = 1; i < CODER_START_BYTES; ++i)
-            r->code = r->code << 8 | in[at + i];
-}
-
-unsigned get_bit(RangeReader* r, const unsigned char* in, size_t size, uint16_t* p)
-{
-    const uint32_t bound = (r->range >> PROB_BITS) * *p;
-    unsigned bit;
-    if (r->code < bound) {
-        r->range = bound;
-        bit = 0;
-    } else {
-        r->code -= bound;
-        r->range -= bound;
-        bit = 1;
-    }
-    prob_update(p, bit);
-    while (r->range < RANGE_TOP) {
-        r->range <<= 8;
-        unsigned char b = 0;
-        if (r->at < size)
-            b = in[r->at];
-        else
-            r->cut = true;
-        ++r->at;
-        r->code = r->code << 8 | b;
-    }
-    return bit;
-}
-
-// Codes one frame's snapshot and moves the model on.
-void frame_put(ReplayModel* m, RangeWriter* w, unsigned char* out, size_t* at, uint32_t word)
-{
-    const uint32_t before = model_number(*m, m->word);
-    uint16_t* same = &m->same[before][run_class(m->run)];
-    if (word == m->word) {
-        put_bit(w, out, at, same, 0);
-        ++m->run;
-        return;
-    }
-    put_bit(w, out, at, same, 1);
-    const uint32_t number = model_number(*m, word);
-    uint32_t node = 1;
-    for (int i = WHICH_BITS - 1; i >= 0; --i) {
-        const unsigned bit = number >> i & 1u;
-        put_bit(w, out, at, &m->which[before][node], bit);
-        node = node << 1 | bit;
-    }
-    if (number == ESCAPE) {
-        const uint32_t change = word ^ m->word;
-        for (int i = 0; i < 32; ++i)
-            put_bit(w, out, at, &m->flip[i], change >> i & 1u);
-        if (m->known < ESCAPE)
-            m->words[m->known++] = word;
-    }
-    m->word = word;
-    m->run = 1;
-}
-
-enum FrameRead { FRAME_OK, FRAME_CUT, FRAME_BAD };
-
-// Decodes one frame's snapshot into m->word. FRAME_BAD: a coding the writer never makes (a
-// change to the same snapshot, a number not known yet, an escape to a known snapshot).
-FrameRead frame_get(ReplayModel* m, RangeReader* r, const unsigned char* in, size_t size)
-{
-    const uint32_t before = model_number(*m, m->word);
-    if (!get_bit(r, in, size, &m->same[before][run_class(m->run)])) {
-        ++m->run;
-        return r->cut ? FRAME_CUT : FRAME_OK;
-    }
-    uint32_t node = 1;
-    for (int i = 0; i < WHICH_BITS; ++i)
-        node = node << 1 | get_bit(r, in, size, &m->which[before][node]);
-    const uint32_t number = node - REPLAY_WORDS;
-    uint32_t word;
-    if (number == ESCAPE) {
-        uint32_t change = 0;
-        for (int i = 0; i < 32; ++i)
-            change |= static_cast<uint32_t>(get_bit(r, in, size, &m->flip[i])) << i;
-        word = m->word ^ change;
-        if (r->cut)
-            return FRAME_CUT;
-        if (model_number(*m, word) != ESCAPE)
-            return FRAME_BAD;
-        if (m->known < ESCAPE)
-            m->words[m->known++] = word;
-    } else {
-        if (r->cut)
-            return FRAME_CUT;
-        if (number >= m->known)
-            return FRAME_BAD;
-        word = m->words[number];
-    }
-    if (word == m->word)
-        return FRAME_BAD;
-    m->word = word;
-    m->run = 1;
-    return FRAME_OK;
-}
-
 }  // namespace
-
-ReplayStart replay_start_of(const World& w)
-{
-    ReplayStart s;
-    s.game = w.game;
-    s.drift = w.drift;
-    s.frame_counter = w.frame_counter;
-    return s;
-}
 
 bool recorder_make(Recorder* r)
 {
@@ -401,7 +187,7 @@ void recorder_begin(Recorder* r, const ReplayHeader& h)
     r->header.frames = 0;
     r->used = REPLAY_HEADER_BYTES;
     r->written = REPLAY_HEADER_BYTES;
-    writer_start(&r->coder);
+    range_writer_start(&r->coder);
     r->full = false;
     // The model is made ready by the first frame: the desktop begins its match recording again
     // in every lobby frame.
@@ -418,7 +204,7 @@ void recorder_add(Recorder* r, uint32_t snapshot)
         return;
     }
     // Room is kept for the frame's bytes, those held back for a carry and the ending.
-    if (r->written + r->coder.pending + FRAME_MOST_BYTES + ENDING_BYTES > REPLAY_MAX_BYTES) {
+    if (r->written + r->coder.pending + FRAME_MOST_BYTES + CODER_ENDING_BYTES > REPLAY_MAX_BYTES) {
         r->full = true;
         return;
     }
@@ -435,9 +221,7 @@ void recorder_close(Recorder* r)
     r->used = r->written;
     if (r->header.frames > 0) {
         // The ending is a copy's: the next frame goes on from the coder as it stands.
-        RangeWriter ending = r->coder;
-        for (size_t i = 0; i < ENDING_BYTES + 1; ++i)
-            shift_low(&ending, r->bytes, &r->used);
+        range_writer_end(r->coder, r->bytes, &r->used);
     }
     header_put(r->bytes, r->header);
 }
@@ -450,7 +234,7 @@ ReplayCheck frames_check_v1(Replay* r, char* why, size_t why_size)
     const unsigned char* bytes = r->bytes;
     const size_t size = r->size;
     const ReplayHeader& h = r->header;
-    size_t at = REPLAY_HEADER_BYTES;
+    size_t at = r->frames_at;
     uint32_t frames = 0;
     while (frames < h.frames) {
         const size_t entry = at;
@@ -487,12 +271,12 @@ ReplayCheck frames_check_v1(Replay* r, char* why, size_t why_size)
 ReplayCheck frames_check(Replay* r, char* why, size_t why_size)
 {
     const ReplayHeader& h = r->header;
-    size_t at = REPLAY_HEADER_BYTES;
+    size_t at = r->frames_at;
     if (h.frames > 0) {
         ReplayModel m;
         model_reset(&m);
         RangeReader coder;
-        reader_start(&coder, r->bytes, r->size, at);
+        range_reader_start(&coder, r->bytes, r->size, at);
         if (!coder.cut && (r->bytes[at] != 0 || coder.code == 0xFFFFFFFFu)) {
             snprintf(why, why_size, "a bad start of its frames at byte %lu", static_cast<unsigned long>(at));
             return REPLAY_BAD;
@@ -559,13 +343,14 @@ ReplayCheck replay_check(const unsigned char* bytes, size_t size, Replay* r, cha
         snprintf(why, why_size, "format version 0, which no game wrote");
         return REPLAY_BAD;
     }
-    if (size < REPLAY_HEADER_BYTES) {
+    const size_t header_bytes = format >= 3 ? REPLAY_HEADER_BYTES : REPLAY_OLD_HEADER_BYTES;
+    if (size < header_bytes) {
         snprintf(why, why_size, "truncated inside its header (%lu of %lu bytes)",
-                 static_cast<unsigned long>(size), static_cast<unsigned long>(REPLAY_HEADER_BYTES));
+                 static_cast<unsigned long>(size), static_cast<unsigned long>(header_bytes));
         return REPLAY_BAD;
     }
     ReplayHeader& h = r->header;
-    header_get(bytes, &h);
+    header_get(bytes, format, &h);
     if (memchr(h.version, '\0', sizeof h.version) == NULL) {
         snprintf(why, why_size, "a game version that does not end");
         return REPLAY_BAD;
@@ -592,38 +377,20 @@ ReplayCheck replay_check(const unsigned char* bytes, size_t size, Replay* r, cha
     }
 
     r->format = format;
+    r->frames_at = header_bytes;
     return format == 1 ? frames_check_v1(r, why, why_size) : frames_check(r, why, why_size);
-}
-
-void world_restore(World& w, const ReplayStart& s)
-{
-    w.game = s.game;
-    w.drift = s.drift;
-    w.window = window_rect();
-    w.frame_counter = s.frame_counter;
-    if (s.frame_counter < 2)
-        return;  // the first two frames draw the base layer themselves, as after start-up
-    // Mid-run, the screen around the window shows the frame picture and the side panels of the
-    // last rally start, in both display buffers.
-    if (w.out.playfield)
-        SDL_FillRect(w.out.playfield, NULL, 0);
-    for (int i = 0; i < 2; ++i) {
-        base_layer(w.out.display, w.out.frame_picture);
-        display_present(w.out.display);
-    }
-    side_panels(w.out.display, s.game.lives, w.out.frame_picture);
 }
 
 void playback_begin(Playback* p, const Replay* r)
 {
     p->replay = r;
-    p->at = REPLAY_HEADER_BYTES;
+    p->at = r->frames_at;
     p->played = 0;
     p->word = 0;
     p->run_left = 0;
     if (r->format != 1) {
         model_reset(&p->model);
-        reader_start(&p->coder, r->bytes, r->size, REPLAY_HEADER_BYTES);
+        range_reader_start(&p->coder, r->bytes, r->size, r->frames_at);
     }
 }
 

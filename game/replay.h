@@ -1,17 +1,20 @@
 // Replays: the frame's snapshots recorded into a buffer made at start-up, and a replay's bytes
-// checked and played back as the source of the snapshots. The file format is in the README.
+// checked and played back as the source of the snapshots. The file format is in the README; the
+// frames' coding is replay_code's, and putting the world where a replay starts is the world's.
 #pragma once
 
-#include "game/frame.h"
+#include "game/replay_code.h"
 #include "game/state.h"
 #include "gfx/layers.h"
 
 #include <stddef.h>
 #include <stdint.h>
 
-// The format written; every earlier one is still read.
-static const uint32_t REPLAY_FORMAT = 2;
-static const size_t REPLAY_HEADER_BYTES = 136;
+// The format written; every earlier one is still read. Format 3 adds to the header what the
+// screen shows beyond the rules: the running score and the trails' colours.
+static const uint32_t REPLAY_FORMAT = 3;
+static const size_t REPLAY_HEADER_BYTES = 148;
+static const size_t REPLAY_OLD_HEADER_BYTES = 136;  // formats 1 and 2
 // A day of play: a header claiming more is not a replay the game made.
 static const uint32_t REPLAY_MAX_FRAMES = 40u * 60u * 60u * 24u;
 // The recording buffer and the largest replay file read: hours of the busiest play.
@@ -27,6 +30,10 @@ struct ReplayStart {
     GameState game;
     Drift drift;
     int32_t frame_counter;
+    int32_t wins[2];  // the running score the lobby shows (0 before format 3)
+    int32_t colours;  // ColourScheme of the trails and lives markers (classic before format 3)
+
+    ReplayStart() : frame_counter(0), colours(0) { wins[0] = wins[1] = 0; }
 };
 
 struct ReplayHeader {
@@ -36,37 +43,6 @@ struct ReplayHeader {
     uint32_t variant[2];    // the computer's variant in each seat
     uint32_t frames;
     ReplayStart start;
-};
-
-// Format 2's frames: each frame's snapshot predicted from the one before, by probabilities that
-// adapt as the frames go, and range coded. Writer and reader keep the same model.
-enum {
-    REPLAY_WORDS = 64,     // the snapshots a replay's model knows by number, the last number an escape
-    REPLAY_RUN_CLASSES = 4  // how long the snapshot before has lasted: 1, 2, 3, 4 or more frames
-};
-
-struct ReplayModel {
-    uint16_t same[REPLAY_WORDS][REPLAY_RUN_CLASSES];  // the snapshot stays, by the one before
-    uint16_t which[REPLAY_WORDS][REPLAY_WORDS];       // the next snapshot's number, bit by bit
-    uint16_t flip[32];                                // each bit of a snapshot not known yet
-    uint32_t words[REPLAY_WORDS - 1];                 // the snapshots known, by number
-    uint32_t known;
-    uint32_t word;  // the last frame's snapshot (0 before the first)
-    uint32_t run;   // frames it has lasted
-};
-
-struct RangeWriter {
-    uint64_t low;
-    uint32_t range;
-    uint32_t pending;  // bytes held back for a carry: the cached one and 0xFF bytes after it
-    unsigned char cache;
-};
-
-struct RangeReader {
-    uint32_t code;
-    uint32_t range;
-    size_t at;
-    bool cut;  // a byte beyond the end was wanted
 };
 
 // A recording: header and coded snapshots in a buffer made once.
@@ -81,10 +57,6 @@ struct Recorder {
 
     Recorder() : bytes(NULL), used(0), written(0), header(), model(), coder(), full(false) {}
 };
-
-// The start of the world as it stands now, to begin a recording with.
-// Called by the frame loop before the frame a recording begins with.
-ReplayStart replay_start_of(const World& w);
 
 // Makes the recorder's buffer of REPLAY_MAX_BYTES; false when there is no memory for it.
 // Called by start-up, before the frame loop.
@@ -109,10 +81,11 @@ struct Replay {
     const unsigned char* bytes;
     size_t size;
     uint32_t format;
+    size_t frames_at;  // where the frames begin: the header's size in this format
     ReplayHeader header;
     uint32_t playable;  // frames the bytes hold; fewer than header.frames when truncated
 
-    Replay() : bytes(NULL), size(0), format(0), header(), playable(0) {}
+    Replay() : bytes(NULL), size(0), format(0), frames_at(0), header(), playable(0) {}
 };
 
 enum ReplayCheck { REPLAY_GOOD, REPLAY_TRUNCATED, REPLAY_BAD };
@@ -123,11 +96,6 @@ enum ReplayCheck { REPLAY_GOOD, REPLAY_TRUNCATED, REPLAY_BAD };
 // and by the fuzz target.
 ReplayCheck replay_check(const unsigned char* bytes, size_t size, Replay* r, char* why,
                          size_t why_size);
-
-// Puts the world where the replay begins: its state and, for a replay from the middle of a run,
-// the screen around the window as it stood (frame picture and side panels).
-// Called by the frame loop when a playback begins.
-void world_restore(World& w, const ReplayStart& s);
 
 // Playback: the replay as the source of the frames' snapshots.
 struct Playback {

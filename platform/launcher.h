@@ -7,7 +7,7 @@
 #define KLAVIX_NORETURN
 #endif
 
-// Shuts SDL down and hands the process to the launcher (handheld) or exits with status 0
-// (desktop). Ends with status 1 if the launcher cannot be started. Never returns.
-// Called by the frame loop on a quit event or the quit chord.
-void launcher_handoff() KLAVIX_NORETURN;
+// Shuts SDL down and hands the process to the launcher (handheld), which takes over whatever
+// went wrong, or exits with the given status (desktop). Ends with status 1 if the launcher
+// cannot be started. Never returns. Called by the frame loop on a quit event or the quit chord.
+void launcher_handoff(int status) KLAVIX_NORETURN;

@@ -1,4 +1,4 @@
-// Replays in format 1, as the game wrote them before format 2: the header, then per run of equal
+// Replays in formats 1 and 2, which players keep. Format 1, as the game wrote it before format 2: the header, then per run of equal
 // snapshots its length and the snapshot XOR the run's before (0 before the first), each an
 // unsigned LEB128 number. Players keep such files; the tests and the fuzzer's first inputs make
 // them from a header of the present format.
@@ -11,7 +11,7 @@
 
 inline std::vector<unsigned char> replay_format_one(const unsigned char* header, const std::vector<uint32_t>& snapshots)
 {
-    std::vector<unsigned char> b(header, header + REPLAY_HEADER_BYTES);
+    std::vector<unsigned char> b(header, header + REPLAY_OLD_HEADER_BYTES);
     auto put32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = static_cast<unsigned char>(v >> (8 * i));
@@ -33,5 +33,15 @@ inline std::vector<unsigned char> replay_format_one(const unsigned char* header,
         before = snapshots[i];
         i = j;
     }
+    return b;
+}
+
+// Replays in format 2, as the game wrote them before the score and colours joined the header:
+// the present format's frames behind the shorter header.
+inline std::vector<unsigned char> replay_format_two(const std::vector<unsigned char>& present)
+{
+    std::vector<unsigned char> b(present.begin(), present.begin() + REPLAY_OLD_HEADER_BYTES);
+    b[8] = 2;
+    b.insert(b.end(), present.begin() + REPLAY_HEADER_BYTES, present.end());
     return b;
 }

@@ -1,6 +1,7 @@
 // The replay format: what a recorder writes is what a playback hands back, frame for frame;
 // the checker's verdict on every cut of a good replay and on damaged headers; a full buffer;
 // replays of format 1, which players keep, read as before.
+#include "game/options.h"
 #include "game/replay.h"
 #include "game/viewer.h"
 #include "tests/replay_format_one.h"
@@ -55,6 +56,15 @@ std::vector<unsigned char> format_one(const std::vector<uint32_t>& snapshots)
     return replay_format_one(record({}).bytes.data(), snapshots);
 }
 
+// The snapshots as the game recorded them in the given format: 1 and 2 as players keep them.
+std::vector<unsigned char> in_format(uint32_t format, const std::vector<uint32_t>& snapshots)
+{
+    if (format == 1)
+        return format_one(snapshots);
+    const std::vector<unsigned char> present = record(snapshots).bytes;
+    return format == 2 ? replay_format_two(present) : present;
+}
+
 std::vector<uint32_t> play(const Replay& r)
 {
     Playback p;
@@ -96,9 +106,9 @@ TEST(ReplayFormat, PlaybackHandsBackEveryRecordedSnapshotInOrder)
         {"another such session", random_presses(5000, 2)},
     };
     for (const Case& c : cases) {
-      for (uint32_t format : {1u, 2u}) {
+      for (uint32_t format : {1u, 2u, 3u}) {
         SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(format));
-        const std::vector<unsigned char> bytes = format == 1 ? format_one(c.snapshots) : record(c.snapshots).bytes;
+        const std::vector<unsigned char> bytes = in_format(format, c.snapshots);
         Replay r;
         char why[160] = "";
         ASSERT_EQ(replay_check(bytes.data(), bytes.size(), &r, why, sizeof why), REPLAY_GOOD) << why;
@@ -127,6 +137,9 @@ TEST(ReplayFormat, TheStartStateComesBackAsRecorded)
     h.start.game.countdown = 57;
     h.start.drift.x = 123.5f;
     h.start.drift.step_y = -0.5f;
+    h.start.wins[PIM] = 4;
+    h.start.wins[DRAXEL] = 11;
+    h.start.colours = COLOURS_CONTRAST;
     const Recorded rec = record({1, 1, 2}, h);
     Replay r;
     char why[160] = "";
@@ -143,6 +156,16 @@ TEST(ReplayFormat, TheStartStateComesBackAsRecorded)
     EXPECT_EQ(s.drift.x, 123.5f);
     EXPECT_EQ(s.drift.step_y, -0.5f);
     EXPECT_EQ(s.frame_counter, 2);
+    EXPECT_EQ(s.wins[PIM], 4);
+    EXPECT_EQ(s.wins[DRAXEL], 11);
+    EXPECT_EQ(s.colours, COLOURS_CONTRAST);
+    // Before the score and colours were kept, a replay was recorded from nothing, in classic colours.
+    const std::vector<unsigned char> two = replay_format_two(rec.bytes);
+    ASSERT_EQ(replay_check(two.data(), two.size(), &r, why, sizeof why), REPLAY_GOOD) << why;
+    EXPECT_EQ(r.header.start.game.countdown, 57);
+    EXPECT_EQ(r.header.start.wins[PIM], 0);
+    EXPECT_EQ(r.header.start.wins[DRAXEL], 0);
+    EXPECT_EQ(r.header.start.colours, COLOURS_CLASSIC);
 }
 
 // A replay cut anywhere: inside the header it is refused, inside the frames it plays the
@@ -150,15 +173,15 @@ TEST(ReplayFormat, TheStartStateComesBackAsRecorded)
 TEST(ReplayFormat, EveryCutIsRefusedInTheHeaderAndPlaysWholeFramesAfterIt)
 {
     const std::vector<uint32_t> snapshots = random_presses(3000, 3);
-    for (uint32_t format : {1u, 2u}) {
-      const std::vector<unsigned char> bytes = format == 1 ? format_one(snapshots) : record(snapshots).bytes;
+    for (uint32_t format : {1u, 2u, 3u}) {
+      const std::vector<unsigned char> bytes = in_format(format, snapshots);
       size_t longest_played = 0;
       for (size_t cut = 0; cut < bytes.size(); ++cut) {
         SCOPED_TRACE("format " + std::to_string(format) + ", cut after " + std::to_string(cut) + " bytes");
         Replay r;
         char why[160] = "";
         const ReplayCheck c = replay_check(bytes.data(), cut, &r, why, sizeof why);
-        if (cut < REPLAY_HEADER_BYTES) {
+        if (cut < (format < 3 ? REPLAY_OLD_HEADER_BYTES : REPLAY_HEADER_BYTES)) {
             ASSERT_EQ(c, REPLAY_BAD);
             EXPECT_NE(std::string(why).find(cut == 0 ? "empty" : "truncated inside its header"), std::string::npos) << why;
             continue;
@@ -191,7 +214,7 @@ TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
     };
     const Case cases[] = {
         {"wrong magic", [](auto& b) { b[0] = 'X'; }, "not a klavix replay"},
-        {"a newer format", [&](auto& b) { put32(b, 8, 3); }, "format version 3, newer than this game reads (2)"},
+        {"a newer format", [&](auto& b) { put32(b, 8, 4); }, "format version 4, newer than this game reads (3)"},
         {"format 0", [&](auto& b) { put32(b, 8, 0); }, "format version 0"},
         {"billions of frames", [&](auto& b) { put32(b, 48, 3000000000u); }, "claiming 3000000000 frames"},
         {"a version without its end", [](auto& b) { std::memset(b.data() + 12, 'v', 16); }, "game version"},
@@ -205,24 +228,32 @@ TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
         {"a frame counter of 3", [&](auto& b) { put32(b, 52, 3); }, "frame counter"},
         {"fewer frames claimed than coded", [&](auto& b) { put32(b, 48, 2); }, "a bad end of its frames"},
         {"bytes after the last frame", [](auto& b) { b.push_back(1); b.push_back(0); }, "bytes after its last frame"},
-        {"frames that do not start with 0", [](auto& b) { b[REPLAY_HEADER_BYTES] = 1; }, "a bad start of its frames at byte 136"},
+        {"frames that do not start with 0", [](auto& b) { b[REPLAY_HEADER_BYTES] = 1; }, "a bad start of its frames at byte 148"},
+        {"a score below nothing", [&](auto& b) { put32(b, 136 + 4, 0xFFFFFFFFu); }, "a bad score"},
+        {"an unknown colour scheme", [&](auto& b) { put32(b, 144, 2); }, "unknown colour scheme"},
         {"frames of no frames", [&](auto& b) { put32(b, 48, 0); }, "bytes after its last frame"},
     };
     const Case format_one_cases[] = {
         {"more frames than claimed", [&](auto& b) { put32(b, 48, 2); }, "more frames than its header claims"},
         {"bytes after the last frame", [](auto& b) { b.push_back(1); b.push_back(0); }, "bytes after its last frame"},
-        {"a run of no frames", [](auto& b) { b[REPLAY_HEADER_BYTES] = 0; }, "a bad run of frames at byte 136"},
+        {"a run of no frames", [](auto& b) { b[REPLAY_OLD_HEADER_BYTES] = 0; }, "a bad run of frames at byte 136"},
         {"a number of six bytes", [](auto& b) {
-             b.resize(REPLAY_HEADER_BYTES);
+             b.resize(REPLAY_OLD_HEADER_BYTES);
              b.insert(b.end(), {0x81, 0x80, 0x80, 0x80, 0x80, 0x00, 0x00});
          }, "a bad run of frames"},
-        {"a newer format", [&](auto& b) { put32(b, 8, 3); }, "format version 3, newer than this game reads (2)"},
+        {"a newer format", [&](auto& b) { put32(b, 8, 4); }, "format version 4, newer than this game reads (3)"},
+    };
+    const Case format_two_cases[] = {
+        {"frames that do not start with 0", [](auto& b) { b[REPLAY_OLD_HEADER_BYTES] = 1; }, "a bad start of its frames at byte 136"},
+        {"bytes after the last frame", [](auto& b) { b.push_back(1); b.push_back(0); }, "bytes after its last frame"},
     };
     std::vector<std::pair<const Case*, std::vector<unsigned char>>> all;
     for (const Case& c : cases)
         all.push_back({&c, good.bytes});
     for (const Case& c : format_one_cases)
         all.push_back({&c, format_one(snapshots)});
+    for (const Case& c : format_two_cases)
+        all.push_back({&c, replay_format_two(good.bytes)});
     for (auto& [case_, bytes] : all) {
         const Case& c = *case_;
         SCOPED_TRACE(std::string(c.name) + ", format " + std::to_string(bytes[8]));
@@ -259,11 +290,11 @@ TEST(ReplayFormat, AFullBufferStopsTheRecordingWithEveryFrameBeforeIt)
     free(r.bytes);
 }
 
-// The playback's keys act as they go down; held, they act once.
+// The playback's keys act in the frame they go down in (the machine's side tells which did).
 TEST(Viewer, KeysActAsTheyGoDown)
 {
     struct Frame {
-        std::vector<SDLKey> keys;
+        std::vector<HostKey> pressed;
         uint32_t live;
         bool paused, step, leave;
         int32_t quarters;
@@ -271,49 +302,42 @@ TEST(Viewer, KeysActAsTheyGoDown)
     const uint32_t QUIT = 0x400 | 0x800;
     const std::vector<Frame> frames = {
         {{}, 0, false, false, false, 4},
-        {{SDLK_SPACE}, 0, true, false, false, 4},
-        {{SDLK_SPACE}, 0, true, false, false, 4},   // still held: no second toggle
-        {{SDLK_RIGHT}, 0, true, true, false, 4},
+        {{HOST_KEY_SPACE}, 0, true, false, false, 4},
+        {{}, 0, true, false, false, 4},
+        {{HOST_KEY_STEP}, 0, true, true, false, 4},
         {{}, 0, true, false, false, 4},             // the loop used the step
-        {{SDLK_SPACE}, 0, false, false, false, 4},
-        {{SDLK_RIGHT}, 0, false, false, false, 4},  // no steps while playing
-        {{SDLK_EQUALS}, 0, false, false, false, 8},
-        {{}, 0, false, false, false, 8},
-        {{SDLK_KP_PLUS}, 0, false, false, false, 16},
-        {{}, 0, false, false, false, 16},
-        {{SDLK_PLUS}, 0, false, false, false, 32},
-        {{}, 0, false, false, false, 32},
-        {{SDLK_PLUS}, 0, false, false, false, 32},  // 8x is the fastest
-        {{}, 0, false, false, false, 32},
+        {{HOST_KEY_SPACE}, 0, false, false, false, 4},
+        {{HOST_KEY_STEP}, 0, false, false, false, 4},  // no steps while playing
+        {{HOST_KEY_FASTER}, 0, false, false, false, 8},
+        {{HOST_KEY_FASTER, HOST_KEY_MUSIC}, 0, false, false, false, 16},
+        {{HOST_KEY_FASTER}, 0, false, false, false, 32},
+        {{HOST_KEY_FASTER}, 0, false, false, false, 32},  // 8x is the fastest
+        {{HOST_KEY_WATCH}, 0x400, false, false, false, 32},  // half the quit chord
     };
     Viewer v;
     for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
-        Uint8 keys[SDLK_LAST] = {};
-        for (SDLKey k : frames[i].keys)
-            keys[k] = 1;
-        viewer_input(&v, keys, frames[i].live);
+        HostFrame in{};
+        for (HostKey k : frames[i].pressed)
+            in.own_pressed |= 1u << k;
+        viewer_input(&v, in, frames[i].live);
         EXPECT_EQ(v.paused, frames[i].paused);
         EXPECT_EQ(v.step, frames[i].step);
         EXPECT_EQ(v.leave, frames[i].leave);
         EXPECT_EQ(viewer_quarters(&v), frames[i].quarters);
         v.step = false;
     }
-    Uint8 keys[SDLK_LAST] = {};
-    for (int i = 0; i < 10; ++i) {
-        keys[i % 2 ? SDLK_KP_MINUS : SDLK_MINUS] = 1;
-        viewer_input(&v, keys, 0);
-        keys[SDLK_KP_MINUS] = keys[SDLK_MINUS] = 0;
-        viewer_input(&v, keys, 0);
-    }
+    HostFrame slower{};
+    slower.own_pressed = 1u << HOST_KEY_SLOWER;
+    for (int i = 0; i < 10; ++i)
+        viewer_input(&v, slower, 0);
     EXPECT_EQ(viewer_quarters(&v), 1) << "a quarter of the pace is the slowest";
-    viewer_input(&v, keys, 0x400);
-    EXPECT_FALSE(v.leave) << "half the quit chord";
-    viewer_input(&v, keys, QUIT);
+    viewer_input(&v, HostFrame{}, QUIT);
     EXPECT_TRUE(v.leave) << "the quit chord";
     Viewer w;
-    keys[SDLK_ESCAPE] = 1;
-    viewer_input(&w, keys, 0);
+    HostFrame esc{};
+    esc.own_pressed = 1u << HOST_KEY_ESC;
+    viewer_input(&w, esc, 0);
     EXPECT_TRUE(w.leave) << "Esc";
 }
 

@@ -340,7 +340,8 @@ TEST(ReplayPlayback, EachProfilePlaysTheOthersReplaysOnTheDesktop)
         ASSERT_EQ(run.matches.size(), 1u);
         const Match& m = run.matches[0];
         EXPECT_GT(m.last - m.first, 100);
-        expect_same_frames(presents(recorded), m.first, presents(played), m.first, m.last - m.first + 1,
+        // The match's first frame shows its side panels over the last lobby picture first.
+        expect_same_frames(presents(recorded), m.first + 1, presents(played), m.first + 1, m.last - m.first,
                            "the match");
     }
 }
@@ -378,7 +379,7 @@ TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
         {"truncated in the magic", good.substr(0, 5), "truncated inside its header"},
         {"truncated in the header", good.substr(0, 100), "truncated inside its header"},
         {"wrong magic", "GIF89a" + good.substr(6), "not a klavix replay"},
-        {"a newer format version", with32(8, 9), "format version 9, newer than this game reads (2)"},
+        {"a newer format version", with32(8, 9), "format version 9, newer than this game reads (3)"},
         {"billions of frames", with32(48, 4000000000u), "claiming 4000000000 frames"},
         {"random bytes", random, "not a klavix replay"},
         {"a start in the middle of a match", with32(56 + 4 * 14, 1), "not a lobby frame"},
@@ -504,9 +505,9 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
     ASSERT_EQ(match.matches.size(), 1u);
     ASSERT_LT(match.frames + 1, static_cast<uint32_t>(WATCH_AT)) << "the match ended before the key";
     const Presents p = presents(hashes);
-    // The key is seen in its frame; the playback's first frame is the next.
-    expect_same_frames(p, 2, p, WATCH_AT + 1, match.frames, "the match and its playback");
-    EXPECT_EQ(p.rbegin()->first, static_cast<long>(WATCH_AT + match.frames)) << "the game ended with the playback";
+    // The key is read at the top of its frame, and that frame is the playback's first.
+    expect_same_frames(p, 2, p, WATCH_AT, match.frames, "the match and its playback");
+    EXPECT_EQ(p.rbegin()->first, static_cast<long>(WATCH_AT + match.frames - 1)) << "the game ended with the playback";
 }
 
 // The folder keeps the newest 50 of the game's replays and nothing else is touched.
@@ -564,7 +565,7 @@ TEST(ReplayPlayback, PauseStepAndSpeedShowEveryFrameOnceOnTheDesktop)
         b.insert(b.end(), hashes.begin(), hashes.end());
     ASSERT_EQ(a.size(), b.size()) << "every recorded present, once";
     EXPECT_TRUE(a == b) << "in the recorded order";
-    // Paused from pass 200 to 230: only the passes after the two steps draw, one frame each.
-    for (long pass = 201; pass < 230; ++pass)
-        EXPECT_EQ(back.count(pass), pass == 211 || pass == 221 ? 1u : 0u) << "pass " << pass;
+    // Paused from pass 200 to 230: only the passes of the two steps draw, one frame each.
+    for (long pass = 200; pass < 230; ++pass)
+        EXPECT_EQ(back.count(pass), pass == 210 || pass == 220 ? 1u : 0u) << "pass " << pass;
 }

@@ -1,0 +1,112 @@
+// Who makes the frame's snapshot.
+#include "game/sources.h"
+
+#include "game/input.h"
+#include "platform/display.h"
+
+#include <SDL.h>
+#include <stdlib.h>
+
+Sources::Sources() : kind(SOURCE_LIVE), desktop(false), played_out(false), paced(SPEED_QUARTERS[SPEED_NORMAL]) {}
+
+namespace {
+
+// The display's pace, changed only when a playback's speed does: each change starts the
+// frame-rate manager's count afresh.
+void pace(Sources* s, World& w, int32_t quarters)
+{
+    if (quarters != s->paced)
+        display_pace(w.out.display, quarters);
+    s->paced = quarters;
+}
+
+void playback_over(Sources* s, World& w)
+{
+    s->kind = SOURCE_LIVE;
+    s->played_out = false;
+    pace(s, w, SPEED_QUARTERS[SPEED_NORMAL]);
+    // Where nobody can watch, a playback is all the run there is.
+    if (display_headless()) {
+        SDL_Quit();
+        exit(0);
+    }
+    // The lobby as the playback found it: nothing chosen since, no match credited, and the run's
+    // recording goes on from the frame it stopped at.
+    world_restore(w, s->live);
+}
+
+}  // namespace
+
+void sources_play(Sources* s, World& w, const Replay* replay)
+{
+    s->live = replay_start_of(w);
+    world_restore(w, replay->header.start);
+    playback_begin(&s->playback, replay);
+    s->viewer = Viewer();
+    s->played_out = false;
+    s->kind = SOURCE_REPLAY;
+}
+
+SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t people, bool anyone,
+                         const Replay* last)
+{
+    switch (s->kind) {
+    case SOURCE_REPLAY:
+        viewer_input(&s->viewer, in, people);
+        if (s->viewer.leave || s->played_out || !playback_more(&s->playback)) {
+            playback_over(s, w);
+            return CHANGE_PLAYBACK_OVER;
+        }
+        pace(s, w, viewer_quarters(&s->viewer));
+        return CHANGE_NONE;
+    case SOURCE_DEMO:
+        // The handheld's demo ends only at the quit chord, which acts as always.
+        if (!s->desktop || !anyone)
+            return CHANGE_NONE;
+        s->kind = SOURCE_LIVE;
+        world_start(w);
+        // The demo's matches were the computer's alone: the players' score starts now.
+        w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
+        return CHANGE_DEMO_OVER;
+    default:
+        if (!s->desktop || !host_pressed(in, HOST_KEY_WATCH) || !last || w.game.match_running ||
+            w.game.countdown != COUNTDOWN_IDLE)
+            return CHANGE_NONE;
+        sources_play(s, w, last);
+        return CHANGE_PLAYBACK_BEGUN;
+    }
+}
+
+bool sources_waiting(Sources* s)
+{
+    if (s->kind != SOURCE_REPLAY || !s->viewer.paused)
+        return false;
+    if (s->viewer.step) {
+        s->viewer.step = false;
+        return false;
+    }
+    return true;
+}
+
+uint32_t sources_snapshot(Sources* s, uint32_t people, uint32_t computers)
+{
+    switch (s->kind) {
+    case SOURCE_REPLAY: {
+        uint32_t snapshot = 0;
+        playback_next(&s->playback, &snapshot);  // sources_top saw that a frame is left
+        return snapshot;
+    }
+    case SOURCE_DEMO:
+        return !s->desktop && quit_chord(people) ? computers | people : computers;
+    default:
+        return people | computers;
+    }
+}
+
+bool sources_quit(Sources* s)
+{
+    if (s->kind != SOURCE_REPLAY)
+        return true;
+    s->played_out = true;
+    return false;
+}

@@ -1,0 +1,58 @@
+// Who makes the frame's snapshot: the people at the machine (with the computer in a seat), the
+// computers alone (the demo), or a replay. A change of source is asked for by what the players
+// press or by a playback running out, and made at the top of a frame, never inside one.
+#pragma once
+
+#include "game/frame.h"
+#include "game/replay.h"
+#include "game/viewer.h"
+#include "platform/host.h"
+
+#include <stdint.h>
+
+enum SourceKind { SOURCE_LIVE, SOURCE_DEMO, SOURCE_REPLAY };
+
+// What the top of a frame changed.
+enum SourceChange {
+    CHANGE_NONE,
+    CHANGE_PLAYBACK_BEGUN,  // F5, or --replay at start-up: the world is where the replay starts
+    CHANGE_PLAYBACK_OVER,   // left or played out: the live world is back in its lobby
+    CHANGE_DEMO_OVER        // someone pressed something: the world starts afresh for them
+};
+
+struct Sources {
+    SourceKind kind;
+    bool desktop;
+    Playback playback;
+    Viewer viewer;
+    ReplayStart live;   // the live world while a playback shows another, put back at its end
+    bool played_out;    // the recorded run asked to quit: the playback ends at the next frame
+    int32_t paced;      // the display's pace in quarters of the game's own
+
+    Sources();
+};
+
+// Begins playing a replay: the live world is kept and the world put where the replay starts.
+// Called by start-up for --replay, and by sources_top for F5.
+void sources_play(Sources* s, World& w, const Replay* replay);
+
+// The top of a frame: acts on the playback's keys, and makes the change this frame asks for: a
+// playback left (Esc, the quit chord) or played out ends, and the live world comes back as the
+// playback found it, in its lobby, with its score; F5 in an idle lobby plays last (when not
+// null); on a desktop any key or pad ends the demo. people is the people's part of the frame's
+// snapshot; anyone tells whether a key or a pad of the people's was pressed.
+// Called by the frame loop once per frame, after the machine's input is read.
+SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t people, bool anyone,
+                         const Replay* last);
+
+// Whether this frame only waits: a paused playback, not stepping. Called after sources_top.
+bool sources_waiting(Sources* s);
+
+// The frame's snapshot from the source: the people's presses with the computer's, the
+// computers' alone, or the replay's next frame. Called by the frame loop once per frame that
+// runs the rules, after the lobby step.
+uint32_t sources_snapshot(Sources* s, uint32_t people, uint32_t computers);
+
+// The rules took the frame's snapshot as the quit chord: a live run ends, a playback ends at the
+// next frame's top. Returns whether the game should end. Called by the frame loop.
+bool sources_quit(Sources* s);
