@@ -48,6 +48,14 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
+// Where a link leads, or "not a link".
+std::string link_of(const fs::path& p)
+{
+    std::error_code not_link;
+    const fs::path to = fs::read_symlink(p, not_link);
+    return not_link ? "not a link" : to.string();
+}
+
 fs::perms mode_of(const fs::path& p) { return fs::symlink_status(p).permissions() & fs::perms::all; }
 
 // Every name in a folder, and whether it is a link, a folder or a file, with a file's bytes.
@@ -55,7 +63,7 @@ std::map<std::string, std::string> listing(const fs::path& dir)
 {
     std::map<std::string, std::string> all;
     for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        all[e.path().filename()] = e.is_symlink() ? "link to " + fs::read_symlink(e.path()).string()
+        all[e.path().filename()] = e.is_symlink() ? "link to " + link_of(e.path())
                                    : e.is_directory() ? "folder"
                                                       : "file " + slurp(e.path());
     return all;
@@ -205,8 +213,8 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
          },
          true, nullptr,
          [](Box& b) {
-             EXPECT_EQ(fs::read_symlink(b.file), b.dir / "middle.replay");
-             EXPECT_EQ(fs::read_symlink(b.dir / "middle.replay"), "kept/real.replay");
+             EXPECT_EQ(link_of(b.file), (b.dir / "middle.replay").string());
+             EXPECT_EQ(link_of(b.dir / "middle.replay"), "kept/real.replay");
              EXPECT_EQ(slurp(b.dir / "kept" / "real.replay"), "new");
              EXPECT_EQ(listing(b.dir / "kept").size(), 1u) << "a temporary file was left";
          }},
@@ -327,8 +335,6 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
         fs::create_directories(b.dir);
         b.file = b.dir / (c.act == CHANGE_SETTING ? "klavix.conf" : "run.replay");
         c.arrange(b);
-        if (::testing::Test::HasFatalFailure())
-            return;
         bool ok = true;
         ::testing::internal::CaptureStdout();
         if (c.act == WRITE_REPLAY) {
@@ -345,13 +351,11 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
         }
         const std::vector<std::string> printed = lines_of(::testing::internal::GetCapturedStdout());
         EXPECT_EQ(ok, c.ok);
-        if (c.printed) {
-            ASSERT_EQ(printed.size(), 1u);
-            const std::string head = c.act == WRITE_REPLAY ? "klavix: cannot write the replay " : "";
-            EXPECT_EQ(printed[0], head + b.file.string() + c.printed);
-        } else {
-            EXPECT_EQ(printed, std::vector<std::string>());
-        }
+        std::vector<std::string> one_line;
+        if (c.printed)
+            one_line.push_back((c.act == WRITE_REPLAY ? "klavix: cannot write the replay " : "") + b.file.string() +
+                               c.printed);
+        EXPECT_EQ(printed, one_line);
         c.check(b);
     }
 }
