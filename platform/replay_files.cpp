@@ -20,6 +20,7 @@ namespace {
 
 const size_t PATH_BYTES = 4096;
 
+#if !KLAVIX_HANDHELD
 // The desktop's folder, and a file name in it: "klavix-YYYYMMDD-HHMMSS-NN.replay", so that the
 // names sort as the matches were played (NN counts matches ended in the same second).
 char folder[PATH_BYTES];
@@ -48,8 +49,7 @@ bool ours(const char* name)
     return true;
 }
 
-#if !KLAVIX_HANDHELD
-// Makes every folder of path that is missing.
+// Makes every folder of path that is missing, private to the user as the XDG folders are.
 bool make_folders(char* path)
 {
     for (char* p = path + 1; *p; ++p) {
