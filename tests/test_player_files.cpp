@@ -218,15 +218,24 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
              EXPECT_EQ(slurp(b.dir / "kept" / "real.replay"), "new");
              EXPECT_EQ(listing(b.dir / "kept").size(), 1u) << "a temporary file was left";
          }},
-        {"the old file's mode is kept", WRITE_REPLAY,
+        {"the old file's mode is kept, and its owner when root writes it", WRITE_REPLAY,
          [](Box& b) {
              spill(b.file, "old");
              fs::permissions(b.file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(b.file.c_str(), 4321, 4322), 0);
+             }
          },
          true, nullptr,
          [](Box& b) {
              EXPECT_EQ(slurp(b.file), "new");
              EXPECT_EQ(mode_of(b.file), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+             struct stat st;
+             ASSERT_EQ(stat(b.file.c_str(), &st), 0);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(st.st_uid, 4321u);
+                 EXPECT_EQ(st.st_gid, 4322u);
+             }
          }},
         {"a replay without write permission is the player's and stays", WRITE_REPLAY,
          [](Box& b) {
