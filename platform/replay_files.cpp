@@ -3,6 +3,8 @@
 // our own, since opendir allocates.
 #include "platform/replay_files.h"
 
+#include "platform/player_files.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <stddef.h>
@@ -18,6 +20,7 @@ namespace {
 
 const size_t PATH_BYTES = 4096;
 
+#if !KLAVIX_HANDHELD
 // The desktop's folder, and a file name in it: "klavix-YYYYMMDD-HHMMSS-NN.replay", so that the
 // names sort as the matches were played (NN counts matches ended in the same second).
 char folder[PATH_BYTES];
@@ -26,42 +29,39 @@ bool folder_made = false;
 const char NAME_START[] = "klavix-";
 const char NAME_END[] = ".replay";
 const size_t NAME_BYTES = 32;  // "klavix-" 7 + date 8 + "-" + time 6 + "-NN" 3 + ".replay" 7
+// The whole name after "klavix-" and before ".replay": '9' where a digit stands.
+const char NAME_DIGITS[] = "99999999-999999-99";
 
+// Whether a name is one the game gives its replays; a player's own file that merely looks alike
+// ("klavix-2019-cup-final-ann.replay") is not.
 bool ours(const char* name)
 {
-    const size_t n = strlen(name);
-    return n == NAME_BYTES && strncmp(name, NAME_START, sizeof NAME_START - 1) == 0 &&
-           strcmp(name + n - (sizeof NAME_END - 1), NAME_END) == 0;
-}
-
-bool write_all(int fd, const unsigned char* bytes, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    const size_t start = sizeof NAME_START - 1;
+    const size_t digits = sizeof NAME_DIGITS - 1;
+    if (strlen(name) != NAME_BYTES || strncmp(name, NAME_START, start) != 0 ||
+        strcmp(name + start + digits, NAME_END) != 0)
+        return false;
+    for (size_t i = 0; i < digits; ++i) {
+        const char c = name[start + i];
+        if (NAME_DIGITS[i] == '9' ? (c < '0' || c > '9') : c != NAME_DIGITS[i])
             return false;
-        bytes += n;
-        size -= static_cast<size_t>(n);
     }
     return true;
 }
 
-#if !KLAVIX_HANDHELD
-// Makes every folder of path that is missing.
+// Makes every folder of path that is missing, private to the user as the XDG folders are.
 bool make_folders(char* path)
 {
     for (char* p = path + 1; *p; ++p) {
         if (*p != '/')
             continue;
         *p = '\0';
-        const bool made = mkdir(path, 0755) == 0 || errno == EEXIST;
+        const bool made = mkdir(path, 0700) == 0 || errno == EEXIST;
         *p = '/';
         if (!made)
             return false;
     }
-    return mkdir(path, 0755) == 0 || errno == EEXIST;
+    return mkdir(path, 0700) == 0 || errno == EEXIST;
 }
 #endif
 
@@ -128,24 +128,18 @@ bool replay_file_read(const char* path, size_t max, unsigned char** bytes, size_
 
 bool replay_file_write(const char* path, const unsigned char* bytes, size_t size)
 {
-    char temporary[PATH_BYTES];
-    if (snprintf(temporary, sizeof temporary, "%s.tmp", path) >= static_cast<int>(sizeof temporary)) {
-        printf("klavix: cannot write the replay %s: its name is too long\n", path);
-        return false;
-    }
-    const int fd = open(temporary, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        printf("klavix: cannot write the replay %s: %s\n", path, strerror(errno));
-        return false;
-    }
-    const bool written = write_all(fd, bytes, size) && fsync(fd) == 0;
-    const int error = errno;
-    if (close(fd) != 0 || !written || rename(temporary, path) != 0) {
-        printf("klavix: cannot write the replay %s: %s\n", path, strerror(written ? errno : error));
-        unlink(temporary);
+    const FilePiece whole = {bytes, size};
+    char why[PATH_BYTES + 96];
+    if (!file_write_whole(path, &whole, 1, 0644, why, sizeof why)) {
+        printf("klavix: cannot write the replay %s: %s\n", path, why);
         return false;
     }
     return true;
+}
+
+bool record_target_check(const char* path, char* why, size_t why_size)
+{
+    return file_write_check(path, why, why_size);
 }
 
 bool replays_folder_open()
@@ -155,18 +149,12 @@ bool replays_folder_open()
 #else
     const char* data = getenv("XDG_DATA_HOME");
     const char* home = getenv("HOME");
-    int n;
-    // A relative or empty XDG_DATA_HOME is not to be used.
-    if (data && data[0] == '/')
-        n = snprintf(folder, sizeof folder, "%s/klavix/replays", data);
-    else if (home && home[0] == '/')
-        n = snprintf(folder, sizeof folder, "%s/.local/share/klavix/replays", home);
-    else {
-        puts("klavix: matches are not recorded: neither XDG_DATA_HOME nor HOME names a folder");
-        return false;
-    }
-    if (n >= static_cast<int>(sizeof folder) - static_cast<int>(NAME_BYTES) - 8) {
-        puts("klavix: matches are not recorded: the replays folder's name is too long");
+    // Room is left for a replay's name and a temporary name's ending after the folder's.
+    if (!xdg_path(data, home, "/.local/share", "/klavix/replays", folder, sizeof folder - NAME_BYTES - 32)) {
+        if ((data && data[0] == '/') || (home && home[0] == '/'))
+            puts("klavix: matches are not recorded: the replays folder's name is too long");
+        else
+            puts("klavix: matches are not recorded: neither XDG_DATA_HOME nor HOME names a folder");
         return false;
     }
     // The first local time reads the time zone, which allocates; later ones do not.
@@ -174,10 +162,12 @@ bool replays_folder_open()
     struct tm local;
     localtime_r(&now, &local);
     folder_named = true;
+    folder_made = false;
     return true;
 #endif
 }
 
+#if !KLAVIX_HANDHELD
 namespace {
 
 // Linux's directory entry as getdents64 writes it.
@@ -189,68 +179,118 @@ struct Entry64 {
     char name[1];
 };
 
-// Removes the oldest of the game's replays in the folder while more than REPLAYS_KEPT are left:
-// the names sort by time, so the smallest goes first.
-void keep_newest()
+// Where a replay stands in the order of removal: by modification time, which a change of
+// time zone or a clock set wrong for a while leaves alone in the files already written, and
+// by name between files of the same time.
+struct Age {
+    long long seconds;
+    long nanoseconds;
+    char name[NAME_BYTES + 1];
+};
+
+bool older(const Age& a, const Age& b)
+{
+    if (a.seconds != b.seconds)
+        return a.seconds < b.seconds;
+    if (a.nanoseconds != b.nanoseconds)
+        return a.nanoseconds < b.nanoseconds;
+    return strcmp(a.name, b.name) < 0;
+}
+
+// Removes the oldest of the game's replays in the folder while more than REPLAYS_KEPT are left,
+// never the one just written. Only regular files of the game's own names count: a folder, a link
+// or a player's file is passed over, and one that cannot be removed costs a line and the next
+// oldest goes instead.
+void keep_newest(const char* just_written)
 {
     static char listing[16384];
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    int count = -1;  // counted in the first pass
+    bool told = false;
+    Age tried;  // every replay up to this one has been removed or tried
+    tried.name[0] = '\0';
+    bool tried_any = false;
     for (;;) {
-        const int fd = open(folder, O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return;
-        int count = 0;
-        char oldest[NAME_BYTES + 1] = "";
+        int found = 0;
+        Age oldest;
+        bool have_oldest = false;
         long got;
+        lseek(fd, 0, SEEK_SET);
         while ((got = syscall(SYS_getdents64, fd, listing, sizeof listing)) > 0) {
             for (long at = 0; at < got;) {
                 Entry64 e;
                 memcpy(&e, listing + at, offsetof(Entry64, name));
                 const char* name = listing + at + offsetof(Entry64, name);
                 at += e.reclen;
-                if (!ours(name))
+                struct stat st;
+                if (!ours(name) || fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
                     continue;
-                ++count;
-                if (!oldest[0] || strcmp(name, oldest) < 0)
-                    memcpy(oldest, name, NAME_BYTES + 1);
+                ++found;
+                Age a;
+                a.seconds = static_cast<long long>(st.st_mtim.tv_sec);
+                a.nanoseconds = static_cast<long>(st.st_mtim.tv_nsec);
+                memcpy(a.name, name, NAME_BYTES + 1);
+                if (strcmp(name, just_written) == 0 || (tried_any && !older(tried, a)))
+                    continue;
+                if (!have_oldest || older(a, oldest)) {
+                    oldest = a;
+                    have_oldest = true;
+                }
             }
         }
-        close(fd);
-        if (count <= REPLAYS_KEPT || !oldest[0])
-            return;
-        char path[PATH_BYTES];
-        snprintf(path, sizeof path, "%s/%s", folder, oldest);
-        if (unlink(path) != 0) {
-            printf("klavix: cannot remove the old replay %s: %s\n", path, strerror(errno));
-            return;
+        if (count < 0)
+            count = found;
+        if (count <= REPLAYS_KEPT || !have_oldest)
+            break;
+        tried = oldest;
+        tried_any = true;
+        if (unlinkat(fd, oldest.name, 0) == 0) {
+            --count;
+        } else if (!told) {
+            printf("klavix: cannot remove the old replay %s/%s: %s\n", folder, oldest.name, strerror(errno));
+            told = true;
         }
     }
+    close(fd);
 }
 
 }  // namespace
+#endif
 
 void replays_folder_save(const unsigned char* bytes, size_t size)
 {
+#if KLAVIX_HANDHELD
+    (void)bytes;
+    (void)size;
+#else
     if (!folder_named)
         return;
-#if !KLAVIX_HANDHELD
     if (!folder_made && !make_folders(folder)) {
         printf("klavix: cannot record the match in %s: %s\n", folder, strerror(errno));
         return;
     }
-#endif
     folder_made = true;
     const time_t now = time(NULL);
     struct tm local;
     char stamp[16] = "00000000-000000";
-    if (localtime_r(&now, &local))
-        strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    if (!localtime_r(&now, &local) || strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local) != sizeof stamp - 1)
+        snprintf(stamp, sizeof stamp, "00000000-000000");
     char path[PATH_BYTES];
-    for (int same_second = 1; same_second < 100; ++same_second) {
-        snprintf(path, sizeof path, "%s/%s%s-%02d%s", folder, NAME_START, stamp, same_second, NAME_END);
+    // Anything at a name, even a link leading nowhere, takes it.
+    bool free_name = false;
+    for (int same_second = 1; same_second < 100 && !free_name; ++same_second) {
+        // The folder's name was kept short enough for this when it was named.
+        const int n = snprintf(path, sizeof path, "%s/%s%s-%02d%s", folder, NAME_START, stamp, same_second, NAME_END);
         struct stat st;
-        if (stat(path, &st) != 0)
-            break;
+        free_name = n > 0 && static_cast<size_t>(n) < sizeof path && lstat(path, &st) != 0 && errno == ENOENT;
+    }
+    if (!free_name) {
+        printf("klavix: cannot record the match in %s: no free name for %s\n", folder, stamp);
+        return;
     }
     if (replay_file_write(path, bytes, size))
-        keep_newest();
+        keep_newest(path + strlen(folder) + 1);
+#endif
 }

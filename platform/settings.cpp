@@ -1,9 +1,11 @@
-// The settings file: one `name = value` a line, read whole at start-up, written whole by rename.
+// The settings file: one `name = value` a line, read whole at start-up, read again and written
+// whole by rename at each change.
 #include "platform/settings.h"
+
+#include "platform/player_files.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,16 +18,6 @@ const char* const FILE_UNDER_CONFIG = "/klavix/klavix.conf";
 const char* const CONFIG_UNDER_HOME = "/.config";
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-bool joined(char* out, size_t size, const char* a, const char* b, const char* c)
-{
-    const int n = snprintf(out, size, "%s%s%s", a, b, c);
-    if (n < 0 || static_cast<size_t>(n) >= size) {
-        out[0] = '\0';
-        return false;
-    }
-    return true;
-}
 
 // Why a line could not be parsed, or null when it holds a setting (or nothing). On success
 // *e holds the name, the value and where the value sits.
@@ -82,8 +74,8 @@ const char* parse_line(const char* text, uint32_t begin, uint32_t end, SettingsE
 }
 
 // Splits the text into entries; with report, every fault is printed. Parse faults and lines
-// beyond the entry table leave the file unwritable.
-void parse(Settings* s, bool report)
+// beyond the entry table leave the file unwritable; the first is put in fault when it is given.
+void parse(Settings* s, bool report, char* fault = NULL, size_t fault_size = 0)
 {
     s->count = 0;
     int32_t line = 0;
@@ -96,6 +88,8 @@ void parse(Settings* s, bool report)
         const char* why = parse_line(s->text, begin, end, &e, &setting);
         begin = end + 1;
         if (why) {
+            if (fault && s->writable)
+                snprintf(fault, fault_size, "line %ld: %s", static_cast<long>(line), why);
             s->writable = false;
             if (report) {
                 char reason[128];
@@ -121,6 +115,8 @@ void parse(Settings* s, bool report)
             continue;
         }
         if (s->count == SETTINGS_MAX_ENTRIES) {
+            if (fault && s->writable)
+                snprintf(fault, fault_size, "line %ld: more settings than the game keeps", static_cast<long>(line));
             s->writable = false;
             if (report)
                 settings_fault(s, line, "more settings than the game keeps - this line and those after it ignored");
@@ -130,16 +126,27 @@ void parse(Settings* s, bool report)
     }
 }
 
-// Reads the whole file into s->text. False, after one line, when it could not be read whole.
-bool read_whole(Settings* s, int fd)
+// Reads the whole file at path into s->text, as it is now. Null when it was read, or is missing
+// (*missing, with no bytes); else why not, and *opened says whether the file was there to read.
+const char* read_whole(Settings* s, const char* path, bool* missing, bool* opened)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        settings_fault(s, 0, "not a regular file - not read; default settings, the file is left as it is");
-        return false;
-    }
+    static char why[96];
     s->size = 0;
-    for (;;) {
+    *missing = false;
+    *opened = false;
+    // Without O_NONBLOCK a named pipe at the path would hold the game up before its window.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        snprintf(why, sizeof why, "could not be opened (%s)", strerror(errno));
+        return *missing ? NULL : why;
+    }
+    *opened = true;
+    struct stat st;
+    const char* fault = NULL;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        fault = "not a regular file";
+    while (!fault) {
         const size_t room = sizeof s->text - s->size;  // one byte more than a file may hold
         if (room == 0)
             break;
@@ -147,42 +154,23 @@ bool read_whole(Settings* s, int fd)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            char reason[160];
-            snprintf(reason, sizeof reason, "could not be read (%s) - default settings, the file is left as it is",
-                     strerror(errno));
-            settings_fault(s, 0, reason);
-            return false;
+            snprintf(why, sizeof why, "could not be read (%s)", strerror(errno));
+            fault = why;
         }
-        if (got == 0)
+        if (got <= 0)
             break;
         s->size += static_cast<uint32_t>(got);
     }
-    if (s->size > SETTINGS_MAX_BYTES) {
-        char reason[160];
-        snprintf(reason, sizeof reason, "larger than %d bytes - not read; default settings, the file is left as it is",
-                 static_cast<int>(SETTINGS_MAX_BYTES));
-        settings_fault(s, 0, reason);
-        return false;
+    close(fd);
+    if (!fault && s->size > SETTINGS_MAX_BYTES) {
+        snprintf(why, sizeof why, "larger than %d bytes", static_cast<int>(SETTINGS_MAX_BYTES));
+        fault = why;
     }
-    if (memchr(s->text, '\0', s->size)) {
-        settings_fault(s, 0, "not a text file (it holds NUL bytes) - not read; default settings, the file is left as it is");
-        return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const char* bytes, size_t n)
-{
-    while (n > 0) {
-        const ssize_t put = write(fd, bytes, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
+    if (!fault && memchr(s->text, '\0', s->size))
+        fault = "not a text file (it holds NUL bytes)";
+    if (fault)
+        s->size = 0;
+    return fault;
 }
 
 // Makes the folder and its parents where missing, private to the user as new config folders are.
@@ -205,68 +193,6 @@ bool make_folders(const char* file)
     return mkdir(dir, 0700) == 0 || errno == EEXIST;
 }
 
-void sync_folder(const char* file)
-{
-    char dir[SETTINGS_PATH_MAX];
-    snprintf(dir, sizeof dir, "%s", file);
-    char* slash = strrchr(dir, '/');
-    if (!slash)
-        return;
-    slash[slash == dir ? 1 : 0] = '\0';
-    const int fd = open(dir, O_RDONLY);
-    if (fd >= 0) {
-        fsync(fd);  // the rename reaches the disk; a failure here loses nothing already written
-        close(fd);
-    }
-}
-
-struct Piece {
-    const char* bytes;
-    size_t n;
-};
-
-// Writes the pieces to a temporary file beside target and renames it over target. Null on
-// success, else why not.
-const char* replace_file(const char* target, const Piece* pieces, int count)
-{
-    static char why[160];
-    if (!make_folders(target)) {
-        snprintf(why, sizeof why, "could not make its folder (%s)", strerror(errno));
-        return why;
-    }
-    char temp[SETTINGS_PATH_MAX];
-    if (!joined(temp, sizeof temp, target, ".XXXXXX", ""))
-        return "the path is too long";
-    const int fd = mkstemp(temp);
-    if (fd < 0) {
-        snprintf(why, sizeof why, "could not make a temporary file beside it (%s)", strerror(errno));
-        return why;
-    }
-    // The new file keeps the old one's permissions; a new one gets what the user's umask allows.
-    struct stat st;
-    mode_t mode;
-    if (stat(target, &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0;
-    for (int i = 0; ok && i < count; ++i)
-        ok = write_all(fd, pieces[i].bytes, pieces[i].n);
-    ok = ok && fsync(fd) == 0;
-    const int saved = errno;
-    ok = close(fd) == 0 && ok;
-    if (ok && rename(temp, target) == 0) {
-        sync_folder(target);
-        return NULL;
-    }
-    snprintf(why, sizeof why, "could not be written (%s)", strerror(ok ? errno : saved));
-    unlink(temp);
-    return why;
-}
-
 bool valid_value(const char* value)
 {
     const size_t n = strlen(value);
@@ -282,13 +208,7 @@ bool valid_value(const char* value)
 
 bool settings_path(const char* xdg_config_home, const char* home, char* out, size_t size)
 {
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
-    if (xdg_config_home && xdg_config_home[0] == '/')
-        return joined(out, size, xdg_config_home, FILE_UNDER_CONFIG, "");
-    if (home && home[0])
-        return joined(out, size, home, CONFIG_UNDER_HOME, FILE_UNDER_CONFIG);
-    out[0] = '\0';
-    return false;
+    return xdg_path(xdg_config_home, home, CONFIG_UNDER_HOME, FILE_UNDER_CONFIG, out, size);
 }
 
 void settings_load(Settings* s)
@@ -311,28 +231,17 @@ void settings_load_file(Settings* s, const char* path)
     snprintf(s->path, sizeof s->path, "%s", path);
     s->writable = false;
     s->faults = 0;
-    s->size = 0;
     s->count = 0;
-    // Without O_NONBLOCK a named pipe at the path would hold the game up before its window.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            s->writable = true;  // no file yet: every setting has its default
-            return;
-        }
+    bool missing, opened;
+    const char* why = read_whole(s, path, &missing, &opened);
+    if (why) {
         char reason[160];
-        snprintf(reason, sizeof reason, "could not be opened (%s) - default settings, the file is left as it is",
-                 strerror(errno));
+        snprintf(reason, sizeof reason, "%s - %sdefault settings, the file is left as it is", why,
+                 strncmp(why, "could not", 9) == 0 ? "" : "not read; ");
         settings_fault(s, 0, reason);
         return;
     }
-    const bool whole = read_whole(s, fd);
-    close(fd);
-    if (!whole) {
-        s->size = 0;
-        return;
-    }
-    s->writable = true;
+    s->writable = true;  // a missing file too: every setting has its default
     parse(s, true);
 }
 
@@ -379,12 +288,7 @@ void settings_fault(Settings* s, int32_t line, const char* reason)
 bool settings_set(Settings* s, const char* name, const char* value)
 {
     if (!s->path[0]) {
-        puts("no settings file to keep the setting in: neither XDG_CONFIG_HOME nor HOME is set");
-        return false;
-    }
-    char reason[176];  // "not changed: " and the longest reason replace_file gives
-    if (!s->writable) {
-        settings_fault(s, 0, "not changed: the game could not read all of it, so it is left as it is");
+        puts("no settings file to keep the setting in: neither XDG_CONFIG_HOME nor HOME gives a folder for it");
         return false;
     }
     const size_t name_n = strlen(name);
@@ -398,12 +302,36 @@ bool settings_set(Settings* s, const char* name, const char* value)
     }
     const size_t value_n = strlen(value);
 
+    // The file as it is now, so that what the player wrote in it while the game ran stays. The
+    // entries held stay as they were when it cannot be used; the names taken stay taken.
+    static SettingsEntry held[SETTINGS_MAX_ENTRIES];
+    const int32_t held_count = s->count;
+    memcpy(held, s->entry, sizeof held[0] * static_cast<size_t>(held_count));
+    bool missing, opened;
+    char fault[128] = "";
+    const char* why = read_whole(s, s->path, &missing, &opened);
+    s->writable = why == NULL;
+    if (s->writable)
+        parse(s, false, fault, sizeof fault);
+    if (!s->writable) {
+        s->count = held_count;
+        memcpy(s->entry, held, sizeof held[0] * static_cast<size_t>(held_count));
+        char reason[224];
+        snprintf(reason, sizeof reason, "not changed: reading it again: %s - the file is left as it is",
+                 why ? why : fault);
+        settings_fault(s, 0, reason);
+        return false;
+    }
+    for (int32_t i = 0; i < s->count; ++i)
+        for (int32_t k = 0; k < held_count && !s->entry[i].taken; ++k)
+            s->entry[i].taken = held[k].taken && strcmp(held[k].name, s->entry[i].name) == 0;
+
     // The new bytes in pieces: what stays before, the new text, what stays after.
-    Piece pieces[3];
+    FilePiece pieces[3];
     int count;
     char added[SETTINGS_NAME_MAX + SETTINGS_VALUE_MAX + 8];
     uint32_t cut_at, cut_len;
-    const SettingsEntry* e = NULL;
+    SettingsEntry* e = NULL;
     for (int32_t i = 0; i < s->count && !e; ++i)
         if (strcmp(s->entry[i].name, name) == 0)
             e = &s->entry[i];
@@ -411,11 +339,11 @@ bool settings_set(Settings* s, const char* name, const char* value)
         cut_at = e->value_at;
         cut_len = e->value_len;
         pieces[0].bytes = s->text;
-        pieces[0].n = cut_at;
+        pieces[0].size = cut_at;
         pieces[1].bytes = value;
-        pieces[1].n = value_n;
+        pieces[1].size = value_n;
         pieces[2].bytes = s->text + cut_at + cut_len;
-        pieces[2].n = s->size - cut_at - cut_len;
+        pieces[2].size = s->size - cut_at - cut_len;
         count = 3;
     } else {
         const bool ends_line = s->size == 0 || s->text[s->size - 1] == '\n';
@@ -423,40 +351,34 @@ bool settings_set(Settings* s, const char* name, const char* value)
         cut_at = s->size;
         cut_len = 0;
         pieces[0].bytes = s->text;
-        pieces[0].n = s->size;
+        pieces[0].size = s->size;
         pieces[1].bytes = added;
-        pieces[1].n = strlen(added);
+        pieces[1].size = strlen(added);
         count = 2;
     }
-    const size_t new_size = s->size - cut_len + pieces[1].n;
+    const size_t new_size = s->size - cut_len + pieces[1].size;
     if (new_size > SETTINGS_MAX_BYTES) {
         settings_fault(s, 0, "not changed: the file would grow beyond what the game reads");
         return false;
     }
 
-    // A settings file kept elsewhere and linked in stays a link: the file it names is replaced.
-    char target[SETTINGS_PATH_MAX];
-    struct stat st;
-    if (lstat(s->path, &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (!realpath(s->path, resolved) || !joined(target, sizeof target, resolved, "", "")) {
-            settings_fault(s, 0, "not changed: the link it is could not be followed");
-            return false;
-        }
-    } else {
-        snprintf(target, sizeof target, "%s", s->path);
+    char reason[SETTINGS_PATH_MAX + 96];
+    if (missing && !make_folders(s->path)) {
+        snprintf(reason, sizeof reason, "not changed: could not make its folder (%s)", strerror(errno));
+        settings_fault(s, 0, reason);
+        return false;
     }
-    const char* why = replace_file(target, pieces, count);
-    if (why) {
-        snprintf(reason, sizeof reason, "not changed: %s", why);
+    char failed[SETTINGS_PATH_MAX + 64];
+    if (!file_write_whole(s->path, pieces, count, 0666, failed, sizeof failed)) {
+        snprintf(reason, sizeof reason, "not changed: %s", failed);
         settings_fault(s, 0, reason);
         return false;
     }
 
     // What is now on the disk becomes what the game holds, for the next change.
     const uint32_t tail = s->size - cut_at - cut_len;
-    memmove(s->text + cut_at + pieces[1].n, s->text + cut_at + cut_len, tail);
-    memcpy(s->text + cut_at, pieces[1].bytes, pieces[1].n);
+    memmove(s->text + cut_at + pieces[1].size, s->text + cut_at + cut_len, tail);
+    memcpy(s->text + cut_at, pieces[1].bytes, pieces[1].size);
     s->size = static_cast<uint32_t>(new_size);
     bool taken[SETTINGS_MAX_ENTRIES];
     const int32_t old_count = s->count;

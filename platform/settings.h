@@ -1,4 +1,5 @@
-// The desktop's settings file: read once and whole, its lines handed out, written back whole.
+// The desktop's settings file: read whole, its lines handed out; a change merged into the file
+// as it is on the disk then, and written back whole.
 #pragma once
 
 #include <stddef.h>
@@ -25,17 +26,17 @@ struct SettingsEntry {
 
 struct Settings {
     char path[SETTINGS_PATH_MAX];  // empty: no file (no home folder)
-    bool writable;  // false once the file could not be read completely or a line not parsed
+    bool writable;  // false when the last reading could not read it completely or parse a line
     int32_t faults;  // fault lines reported so far, for the cap on what is printed
     uint32_t size;
-    char text[SETTINGS_MAX_BYTES + 1];  // the file's bytes as read, kept to be written back
+    char text[SETTINGS_MAX_BYTES + 1];  // the file's bytes as last read or written
     int32_t count;
     SettingsEntry entry[SETTINGS_MAX_ENTRIES];
 };
 
 // The settings file's path for the given XDG_CONFIG_HOME and HOME values (either may be null):
 // $XDG_CONFIG_HOME/klavix/klavix.conf when that is an absolute path, else
-// $HOME/.config/klavix/klavix.conf. False, with *out empty, when neither gives a path or it
+// $HOME/.config/klavix/klavix.conf when that is one (xdg_path). False, with *out empty, when neither gives a path or it
 // does not fit. Called by settings_load; the tests try it on a table of environments.
 bool settings_path(const char* xdg_config_home, const char* home, char* out, size_t size);
 
@@ -65,9 +66,11 @@ void settings_reject(Settings* s, const SettingsEntry& e, const char* reason);
 // Called by settings_load_file and by the writer.
 void settings_fault(Settings* s, int32_t line, const char* reason);
 
-// Gives name the value: replaces the value of its line, or appends `name = value` as a new
-// line; every other byte of the file stays as it was. The file is written whole to a
-// temporary file in its folder (made when missing), flushed to the disk and renamed over the
-// old one. False, after one line saying why, when the file may not or could not be written;
-// the game plays on. Called when a player changes a setting in the game.
+// Gives name the value in the file as it is on the disk now, read again whole: replaces the
+// value of its line, or appends `name = value` as a new line; every other byte of the file,
+// lines added while the game ran too, stays as it was. Written by file_write_whole (its folder
+// made when missing). False, after one line saying why, when the file may not or could not be
+// written: now unreadable, too large, not text, a line that cannot be parsed, no write
+// permission; nothing is written then, and the game plays on. The entries held are the file's
+// as written (as they were, on a failure). Called when a player changes a setting in the game.
 bool settings_set(Settings* s, const char* name, const char* value);

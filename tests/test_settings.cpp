@@ -1,5 +1,6 @@
 // The settings file on real files: where it lives, what is read, what each fault prints, and
-// that writing keeps every other byte and never touches a file not read whole.
+// that writing keeps every other byte and never touches a file not read whole. (Changes merged
+// into a file edited while the game runs are in test_player_files.cpp.)
 #include "platform/settings.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,8 @@ TEST(SettingsPath, FollowsTheBaseDirectoryRules)
         {NULL, NULL, ""},
         {"", "", ""},
         {"/x/conf", NULL, "/x/conf/klavix/klavix.conf"},
+        {NULL, "relative/home", ""},  // as for the replays: only an absolute path is a folder
+        {"relative/conf", ".", ""},
     };
     for (const Case& c : cases) {
         char out[SETTINGS_PATH_MAX] = "junk";
@@ -154,23 +157,28 @@ TEST_F(SettingsFile, EachFaultIsOneLineAndAFileNotReadWholeIsNeverWritten)
         std::vector<std::string> printed;  // after the path
         int entries;
         bool writable;
+        const char* refused;  // why a change is refused when the file is read again
     };
     const std::string big(10 * 1024 * 1024, 'a');
     const Case cases[] = {
         {"a line without '='", "pim.up = a\njust words\npim.down = z\n",
-         {" line 2: no '=' in the line - line ignored"}, 2, false},
-        {"no name", "= a\n", {" line 1: no name before '=' - line ignored"}, 0, false},
-        {"no value", "pim.up =   \n", {" line 1: no value after '=' - line ignored"}, 0, false},
+         {" line 2: no '=' in the line - line ignored"}, 2, false, "line 2: no '=' in the line"},
+        {"no name", "= a\n", {" line 1: no name before '=' - line ignored"}, 0, false, "line 1: no name before '='"},
+        {"no value", "pim.up =   \n", {" line 1: no value after '=' - line ignored"}, 0, false,
+         "line 1: no value after '='"},
         {"a name with a blank", "pim up = a\n",
-         {" line 1: a name has no blanks or control characters in it - line ignored"}, 0, false},
+         {" line 1: a name has no blanks or control characters in it - line ignored"}, 0, false,
+         "line 1: a name has no blanks or control characters in it"},
         {"a name given twice keeps its first line", "music = on\nmusic = off\n",
-         {" line 2: music was given on line 1 already - line ignored"}, 1, true},
+         {" line 2: music was given on line 1 already - line ignored"}, 1, true, ""},
         {"a value too long", "pim.up = " + std::string(80, 'k') + "\n",
-         {" line 1: the value is too long - line ignored"}, 0, false},
+         {" line 1: the value is too long - line ignored"}, 0, false, "line 1: the value is too long"},
         {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
-         {": not a text file (it holds NUL bytes) - not read; default settings, the file is left as it is"}, 0, false},
+         {": not a text file (it holds NUL bytes) - not read; default settings, the file is left as it is"}, 0, false,
+         "not a text file (it holds NUL bytes)"},
         {"a 10 MB file", big,
-         {": larger than 65536 bytes - not read; default settings, the file is left as it is"}, 0, false},
+         {": larger than 65536 bytes - not read; default settings, the file is left as it is"}, 0, false,
+         "larger than 65536 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,7 +194,8 @@ TEST_F(SettingsFile, EachFaultIsOneLineAndAFileNotReadWholeIsNeverWritten)
         EXPECT_EQ(ok, c.writable);
         if (!c.writable) {
             ASSERT_EQ(refused.size(), 1u);
-            EXPECT_EQ(refused[0], file.string() + ": not changed: the game could not read all of it, so it is left as it is");
+            EXPECT_EQ(refused[0], file.string() + ": not changed: reading it again: " + c.refused +
+                                      " - the file is left as it is");
             EXPECT_TRUE(slurp(file) == c.bytes) << "the file's bytes changed";
         }
     }

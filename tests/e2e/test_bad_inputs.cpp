@@ -6,6 +6,7 @@
 #include "e2e.h"
 #include "png_stored.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -69,6 +70,16 @@ std::string read_file(const fs::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every path under a folder with a file's bytes, sorted.
+std::vector<std::string> contents(const fs::path& dir)
+{
+    std::vector<std::string> all;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+        all.push_back(e.path().string() + (e.is_directory() ? " folder" : " file " + read_file(e.path())));
+    std::sort(all.begin(), all.end());
+    return all;
 }
 
 }  // namespace
@@ -215,5 +226,47 @@ TEST(BadInputs, EndlessButtonStreamsPlayOn)
         expect_played_on(p);
         EXPECT_EQ(p.result.lines, (std::vector<std::string>{HERE, NO_MUSIC, NO_BACKGROUND}));
         EXPECT_EQ(p.rally_starts, 0) << "a match started with nothing pressed";
+    }
+}
+
+// A file --record cannot write is known before anything opens: one line naming it and why,
+// status 2, no frame shown, no launcher, and nothing made or changed on the disk.
+TEST(BadInputs, ARecordingThatCannotBeWrittenEndsBeforeAnythingOpens)
+{
+    struct Case {
+        const char* what;
+        std::string path;  // under the sandbox's root
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", "nowhere/run.replay", "does not exist"},
+        {"a folder that is a file", "a file/run.replay", "is not a folder"},
+        {"a folder", "a folder", "it is a folder"},
+        {"a file without write permission", "kept.replay", "it has no write permission"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        box.buttons(Script().hold(START | STICK_PRESS, 1));
+        const fs::path here = Sandbox::root() / "record";
+        fs::create_directories(here / "a folder");
+        std::ofstream(here / "a file") << "bytes";
+        std::ofstream(here / "kept.replay") << "the player's";
+        fs::permissions(here / "kept.replay", fs::perms::owner_read);
+        const std::vector<std::string> before = contents(here);
+        const fs::path file = here / c.path;
+        const fs::path flips = Sandbox::root() / "flips";
+        Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}, {"KLAVIX_QUIT_AT_FRAME", "50"}}, 30,
+                           {"--record=" + file.string()});
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 2);
+        ASSERT_EQ(r.lines.size(), 1u) << "one line, and nothing started";
+        EXPECT_EQ(r.lines[0].rfind("klavix: ", 0), 0u) << r.lines[0];
+        EXPECT_NE(r.lines[0].find(file.string()), std::string::npos) << r.lines[0];
+        EXPECT_NE(r.lines[0].find(c.why), std::string::npos) << r.lines[0];
+        EXPECT_FALSE(fs::exists(flips)) << "a frame was shown";
+        EXPECT_FALSE(r.launched);
+        EXPECT_EQ(contents(here), before) << "something was made or changed";
+        fs::permissions(here / "kept.replay", fs::perms::owner_write, fs::perm_options::add);
     }
 }
