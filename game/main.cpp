@@ -167,7 +167,7 @@ bool start_up()
     splash_sequence(&display, splash_picture);
     world.replay_key_shown = DESKTOP;
     if (options.replay)
-        sources_play(&sources, world, &replay);
+        sources_play(&sources, world, &replay, true);
     return true;
 }
 
@@ -184,6 +184,11 @@ int main(int argc, char** argv)
         return status;
     if (options.replay && !replay_load(options.replay))
         return 2;
+    char why[4200];
+    if (options.record && !record_target_check(options.record, why, sizeof why)) {
+        std::printf("klavix: cannot record the run in %s: %s\n", options.record, why);
+        return 2;  // a recording nobody could keep is no run to play
+    }
     if (!start_up())
         std::exit(1);
 

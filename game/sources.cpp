@@ -7,7 +7,10 @@
 #include <SDL.h>
 #include <stdlib.h>
 
-Sources::Sources() : kind(SOURCE_LIVE), desktop(false), played_out(false), paced(SPEED_QUARTERS[SPEED_NORMAL]) {}
+Sources::Sources()
+    : kind(SOURCE_LIVE), desktop(false), played_out(false), whole_run(false), paced(SPEED_QUARTERS[SPEED_NORMAL])
+{
+}
 
 namespace {
 
@@ -25,8 +28,8 @@ void playback_over(Sources* s, World& w)
     s->kind = SOURCE_LIVE;
     s->played_out = false;
     pace(s, w, SPEED_QUARTERS[SPEED_NORMAL]);
-    // Where nobody can watch, a playback is all the run there is.
-    if (display_headless()) {
+    // Where nobody can watch, a replay played for its own sake is all the run there is.
+    if (s->whole_run && display_headless()) {
         SDL_Quit();
         exit(0);
     }
@@ -37,8 +40,9 @@ void playback_over(Sources* s, World& w)
 
 }  // namespace
 
-void sources_play(Sources* s, World& w, const Replay* replay)
+void sources_play(Sources* s, World& w, const Replay* replay, bool whole_run)
 {
+    s->whole_run = whole_run;
     s->live = replay_start_of(w);
     world_restore(w, replay->header.start);
     playback_begin(&s->playback, replay);
@@ -72,7 +76,7 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
         if (!s->desktop || !host_pressed(in, HOST_KEY_WATCH) || !last || w.game.match_running ||
             w.game.countdown != COUNTDOWN_IDLE)
             return CHANGE_NONE;
-        sources_play(s, w, last);
+        sources_play(s, w, last, false);
         return CHANGE_PLAYBACK_BEGUN;
     }
 }

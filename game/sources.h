@@ -27,14 +27,17 @@ struct Sources {
     Viewer viewer;
     ReplayStart live;   // the live world while a playback shows another, put back at its end
     bool played_out;    // the recorded run asked to quit: the playback ends at the next frame
+    bool whole_run;     // --replay: the playback is all the run there is
     int32_t paced;      // the display's pace in quarters of the game's own
 
     Sources();
 };
 
 // Begins playing a replay: the live world is kept and the world put where the replay starts.
-// Called by start-up for --replay, and by sources_top for F5.
-void sources_play(Sources* s, World& w, const Replay* replay);
+// whole_run: the replay is all the run there is (--replay), so that where nobody can watch it
+// (a headless video driver) its end ends the program. Called by start-up for --replay, and by
+// sources_top for F5.
+void sources_play(Sources* s, World& w, const Replay* replay, bool whole_run);
 
 // The top of a frame: acts on the playback's keys, and makes the change this frame asks for: a
 // playback left (Esc, the quit chord) or played out ends, and the live world comes back as the

@@ -73,8 +73,8 @@ void display_start(Display* d);
 // Called by the frame loop when a playback's speed changes, and with 4 when it ends.
 void display_pace(Display* d, int quarters);
 
-// Whether SDL's video driver shows nothing to anyone (dummy, offscreen): a playback then runs to
-// its end and the program ends. Called by the frame loop when a playback ends.
+// Whether SDL's video driver shows nothing to anyone (dummy, offscreen): a replay played for its
+// own sake then runs to its end and the program ends. Called when a playback ends.
 bool display_headless();
 
 // Waits for the frame's time, then shows the screen. The only way a frame reaches the player.

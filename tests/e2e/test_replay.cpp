@@ -487,18 +487,20 @@ TEST(Demo, AKeyReturnsToTheLobbyOnTheDesktop)
     expect_same_frames(presents(fresh), 1, d, KEY_AT + 1, AFTER, "the lobby after the demo");
 }
 
-// The desktop lobby's key plays the match just played, frame for frame, from its countdown.
+// The desktop lobby's key plays the match just played, frame for frame, from its countdown, then
+// the game goes on in the lobby it left: a playback inside a run ends there even headless.
 TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
 {
     Sandbox box;
     const fs::path hashes = Sandbox::root() / "hashes.txt";
     constexpr int WATCH_AT = 1000;  // the match against the computer is over by then
+    constexpr int QUIT = 3000;
     auto env = recording_env(hashes, true);
     env["KLAVIX_HOLD_KEYS"] = KEYS_HELD + ",286@" + std::to_string(WATCH_AT) + "-" + std::to_string(WATCH_AT);
-    env["KLAVIX_QUIT_AT_FRAME"] = "5000";
+    env["KLAVIX_QUIT_AT_FRAME"] = std::to_string(QUIT);
     Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, RUN_LIMIT_S, {"--computer"});
     ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << "headless, the playback's end ends the game";
+    EXPECT_EQ(r.status, 0);
     const std::vector<fs::path> folder = folder_replays();
     ASSERT_EQ(folder.size(), 1u);
     const Played match = play_headless(folder[0]);
@@ -507,7 +509,9 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
     const Presents p = presents(hashes);
     // The key is read at the top of its frame, and that frame is the playback's first.
     expect_same_frames(p, 2, p, WATCH_AT, match.frames, "the match and its playback");
-    EXPECT_EQ(p.rbegin()->first, static_cast<long>(WATCH_AT + match.frames - 1)) << "the game ended with the playback";
+    EXPECT_EQ(p.rbegin()->first, static_cast<long>(QUIT - 1)) << "the game went on after the playback";
+    // Back in the lobby as it was before the key: the same picture, nothing credited.
+    EXPECT_EQ(p.at(WATCH_AT + match.frames + 10).back(), p.at(WATCH_AT - 1).back());
 }
 
 // The folder keeps the newest 50 of the game's replays and nothing else is touched.
