@@ -25,6 +25,11 @@ bool quit_chord(uint32_t snapshot)
     return held(QUIT_FIRST, snapshot) && held(QUIT_SECOND, snapshot);
 }
 
+uint32_t without_quit_chord(uint32_t snapshot)
+{
+    return snapshot & ~(QUIT_FIRST | QUIT_SECOND);
+}
+
 bool normal_choice_held(int player, uint32_t snapshot)
 {
     return held(player == PIM ? PIM_NORMAL : DRAXEL_NORMAL, snapshot);

@@ -11,6 +11,10 @@
 // and the pause.
 bool quit_chord(uint32_t snapshot);
 
+// The snapshot without the quit chord's controls. Called by the sources, for a chord that left a
+// playback and is still held.
+uint32_t without_quit_chord(uint32_t snapshot);
+
 // Whether the snapshot holds a player's normal-controls choice (their lobby key). Called by the
 // pause, which goes on when a player presses it.
 bool normal_choice_held(int player, uint32_t snapshot);

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 
 Sources::Sources()
-    : kind(SOURCE_LIVE), desktop(false), played_out(false), whole_run(false), paced(SPEED_QUARTERS[SPEED_NORMAL])
+    : kind(SOURCE_LIVE), desktop(false), played_out(false), whole_run(false), chord_spent(false), paced(SPEED_QUARTERS[SPEED_NORMAL])
 {
 }
 
@@ -58,6 +58,7 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
     case SOURCE_REPLAY:
         viewer_input(&s->viewer, in, people);
         if (s->viewer.leave || s->played_out || !playback_more(&s->playback)) {
+            s->chord_spent = quit_chord(people);
             playback_over(s, w);
             return CHANGE_PLAYBACK_OVER;
         }
@@ -103,6 +104,9 @@ uint32_t sources_snapshot(Sources* s, uint32_t people, uint32_t computers)
     case SOURCE_DEMO:
         return !s->desktop && quit_chord(people) ? computers | people : computers;
     default:
+        if (s->chord_spent && quit_chord(people))
+            return without_quit_chord(people) | computers;
+        s->chord_spent = false;
         return people | computers;
     }
 }

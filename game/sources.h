@@ -28,6 +28,7 @@ struct Sources {
     ReplayStart live;   // the live world while a playback shows another, put back at its end
     bool played_out;    // the recorded run asked to quit: the playback ends at the next frame
     bool whole_run;     // --replay: the playback is all the run there is
+    bool chord_spent;   // the quit chord left a playback: it quits nothing until let go of
     int32_t paced;      // the display's pace in quarters of the game's own
 
     Sources();

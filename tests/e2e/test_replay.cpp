@@ -514,6 +514,78 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
     EXPECT_EQ(p.at(WATCH_AT + match.frames + 10).back(), p.at(WATCH_AT - 1).back());
 }
 
+// A playback left in the middle of its match, with Esc or the quit chord, or one that runs out
+// there: the game is back in the lobby it left, nobody chosen since, the score as it was. Keys
+// pressed after it steer nothing; a run recorded around it stays playable and holds the one match
+// played, and the folder gets no other.
+TEST(ReplayPlayback, APlaybackLeftMidMatchComesBackToTheLobbyItLeftOnTheDesktop)
+{
+    constexpr int WATCH_AT = 1000, LEFT_AT = 1200, QUIT = 1700;
+    struct Way {
+        const char* name;
+        const char* keys;    // what leaves the playback at LEFT_AT, if keys do
+        const char* events;  // or an event
+    };
+    const Way ways[] = {
+        {"Esc", "", "esc@1200"},
+        {"the quit chord", ",50@1200-1200,51@1200-1200", ""},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Sandbox box;
+        const fs::path hashes = Sandbox::root() / "hashes.txt";
+        const fs::path run_file = Sandbox::root() / "run.replay";
+        auto env = recording_env(hashes, false);
+        // F5, then after the playback every steering key and pim's choice held.
+        env["KLAVIX_HOLD_KEYS"] = KEYS_HELD + ",286@1000-1000" + way.keys +
+                                  ",97@1300-1400,120@1300-1600,273@1300-1400,276@1300-1600";
+        env["KLAVIX_EVENTS"] = way.events;
+        env["KLAVIX_QUIT_AT_FRAME"] = std::to_string(QUIT);
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, RUN_LIMIT_S, {"--computer", "--record=" + run_file.string()});
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 0);
+        const std::vector<fs::path> folder = folder_replays();
+        ASSERT_EQ(folder.size(), 1u) << "the one match played";
+        const Played match = play_headless(folder[0]);
+        ASSERT_EQ(match.matches.size(), 1u);
+        ASSERT_GT(match.matches[0].last, LEFT_AT - WATCH_AT) << "left in the middle of the match";
+        ASSERT_LT(match.matches[0].first, LEFT_AT - WATCH_AT);
+        const Presents p = presents(hashes);
+        const std::string lobby = p.at(WATCH_AT - 1).back();
+        for (long f = LEFT_AT + 5; f < QUIT - 1; f += 25)
+            EXPECT_EQ(p.at(f).back(), lobby) << "frame " << f << ": the lobby before the key, and no trail";
+        const Played run = play_headless(run_file);
+        EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT - 1 - (LEFT_AT - WATCH_AT))) << "every live frame, no played one";
+        EXPECT_EQ(run.matches.size(), 1u);
+    }
+}
+
+// F5 after a second match, in the contrast colours: every present of the playback is the one
+// the match drew, the score in its countdown and the lives markers' colours included.
+TEST(ReplayPlayback, ASecondMatchPlaysBackAsItWasDrawnOnTheDesktop)
+{
+    Sandbox box;
+    const fs::path hashes = Sandbox::root() / "hashes.txt";
+    constexpr int SECOND_AT = 1000, WATCH_AT = 2000;
+    auto env = recording_env(hashes, false);
+    env["KLAVIX_HOLD_KEYS"] = KEYS_HELD + ",52@1000-1000,286@2000-2000";
+    env["KLAVIX_QUIT_AT_FRAME"] = "4000";
+    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, RUN_LIMIT_S, {"--computer", "--colours=contrast"});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 0);
+    std::vector<fs::path> folder = folder_replays();
+    ASSERT_EQ(folder.size(), 2u);
+    std::sort(folder.begin(), folder.end());
+    const Played second = play_headless(folder[1]);
+    ASSERT_EQ(second.matches.size(), 1u);
+    ASSERT_LT(SECOND_AT + second.frames, static_cast<uint32_t>(WATCH_AT)) << "the second match ended before the key";
+    const Presents p = presents(hashes);
+    // Chosen in its frame, the countdown starts in the next, and the recording with it. The
+    // playback's first frame shows the screen around the window as it stood before its own.
+    EXPECT_EQ(p.at(WATCH_AT).back(), p.at(SECOND_AT + 1).back()) << "the first frame";
+    expect_same_frames(p, SECOND_AT + 2, p, WATCH_AT + 1, second.frames - 1, "the second match and its playback");
+}
+
 // The folder keeps the newest 50 of the game's replays and nothing else is touched.
 TEST(ReplayFiles, TheFolderKeepsTheNewestFiftyOnTheDesktop)
 {
