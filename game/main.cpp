@@ -11,14 +11,12 @@
 #include "gfx/pictures.h"
 #include "platform/host.h"
 #include "platform/launcher.h"
-#include "platform/replay_files.h"
 #include "platform/sound.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -45,8 +43,7 @@ int32_t demo_matches = 0;  // matches the demo has begun; each gets variants of 
 uint32_t people_bits = ~0u;  // what keys and pads may press: not the computer's seat's controls
 Sources sources;
 Recordings recordings;
-unsigned char* replay_bytes = NULL;  // --replay's file, read whole
-Replay replay;
+Replay replay;  // --replay's, read whole before anything opens
 SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-up object
 
 void computers_start()
@@ -61,48 +58,12 @@ void computers_start()
     }
 }
 
-ReplayHeader header_now()
-{
-    ReplayHeader h;
-    std::memset(h.version, 0, sizeof h.version);
-    h.profile = DESKTOP ? PROFILE_DESKTOP : PROFILE_HANDHELD;
-    h.level[PIM] = h.level[DRAXEL] = SEAT_PERSON;
-    h.variant[PIM] = h.variant[DRAXEL] = 0;
-    for (int i = 0; i < 2; ++i) {
-        if (computers[i].seat != NO_SEAT) {
-            h.level[computers[i].seat] = computers[i].level;
-            h.variant[computers[i].seat] = computers[i].random;
-        }
-    }
-    h.frames = 0;
-    h.start = replay_start_of(world);
-    return h;
-}
-
 // Writes what is recorded, then leaves as the platform leaves; a recording that could not be
 // written ends a desktop's run with status 1.
 void leave() KLAVIX_NORETURN;
 void leave()
 {
     launcher_handoff(recordings_leave(&recordings) ? 0 : 1);
-}
-
-// Reads the replay named by --replay whole and checks it; false, after one line naming the
-// file and its fault, when it cannot be played. Runs before anything is opened.
-bool replay_load(const char* path)
-{
-    char why[160];
-    size_t size = 0;
-    if (!replay_file_read(path, REPLAY_MAX_BYTES, &replay_bytes, &size, why, sizeof why)) {
-        std::printf("klavix: the replay %s %s\n", path, why);
-        return false;
-    }
-    const ReplayCheck c = replay_check(replay_bytes, size, &replay, why, sizeof why);
-    if (c == REPLAY_BAD)
-        std::printf("klavix: the replay %s is not playable: %s\n", path, why);
-    else if (c == REPLAY_TRUNCATED)
-        std::printf("klavix: the replay %s is %s; playing those\n", path, why);
-    return c != REPLAY_BAD;
 }
 
 // The command line as this profile takes it: -1 to go on, else the status to end with.
@@ -182,13 +143,9 @@ int main(int argc, char** argv)
         status = profile_options();
     if (status >= 0)
         return status;
-    if (options.replay && !replay_load(options.replay))
+    if ((options.replay && !sources_read(options.replay, &replay)) ||
+        (options.record && !recordings_check(options.record)))
         return 2;
-    char why[4200];
-    if (options.record && !record_target_check(options.record, why, sizeof why)) {
-        std::printf("klavix: cannot record the run in %s: %s\n", options.record, why);
-        return 2;  // a recording nobody could keep is no run to play
-    }
     if (!start_up())
         std::exit(1);
 
@@ -218,7 +175,7 @@ int main(int argc, char** argv)
             SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
             continue;
         }
-        recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, header_now);
+        recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);
 
         // The frame: the lobby step, one snapshot from its source to every reader, the rules.
         const int32_t was_running = world.game.match_running;

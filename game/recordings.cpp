@@ -5,8 +5,28 @@
 
 #include <algorithm>
 #include <stdio.h>
+#include <string.h>
 
 namespace {
+
+// The world as it stands now, and who plays it.
+ReplayHeader header_now(const World& w, const Computer computers[2])
+{
+    ReplayHeader h;
+    memset(h.version, 0, sizeof h.version);
+    h.profile = replay_profile_handheld() ? PROFILE_HANDHELD : PROFILE_DESKTOP;
+    h.level[PIM] = h.level[DRAXEL] = SEAT_PERSON;
+    h.variant[PIM] = h.variant[DRAXEL] = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (computers[i].seat != NO_SEAT) {
+            h.level[computers[i].seat] = computers[i].level;
+            h.variant[computers[i].seat] = computers[i].random;
+        }
+    }
+    h.frames = 0;
+    h.start = replay_start_of(w);
+    return h;
+}
 
 void save_run(Recordings* r)
 {
@@ -35,6 +55,15 @@ void save_match(Recordings* r)
 
 }  // namespace
 
+bool recordings_check(const char* path)
+{
+    char why[4200];
+    if (record_target_check(path, why, sizeof why))
+        return true;
+    printf("klavix: cannot record the run in %s: %s\n", path, why);
+    return false;
+}
+
 void recordings_make(Recordings* r, const char* run_path)
 {
     r->run_path = run_path;
@@ -44,17 +73,17 @@ void recordings_make(Recordings* r, const char* run_path)
         recorder_make(&r->last);
 }
 
-void recordings_begin(Recordings* r, const World& w, SourceKind source, bool restart, ReplayHeader (*now)())
+void recordings_begin(Recordings* r, const World& w, SourceKind source, bool restart, const Computer computers[2])
 {
     if (source == SOURCE_REPLAY)
         return;
     if (r->run.bytes && (!r->run_on || restart)) {
-        recorder_begin(&r->run, now());
+        recorder_begin(&r->run, header_now(w, computers));
         r->run_on = true;
     }
     // Until a countdown starts, again each frame: a match's replay starts in its lobby.
     if (r->match.bytes && source == SOURCE_LIVE && !w.game.match_running && w.game.countdown == COUNTDOWN_IDLE)
-        recorder_begin(&r->match, now());
+        recorder_begin(&r->match, header_now(w, computers));
 }
 
 void recordings_add(Recordings* r, SourceKind source, uint32_t snapshot)

@@ -3,6 +3,7 @@
 // them takes a frame, so the loop never asks whether a playback or the demo runs.
 #pragma once
 
+#include "game/computer.h"
 #include "game/frame.h"
 #include "game/replay.h"
 #include "game/sources.h"
@@ -21,6 +22,11 @@ struct Recordings {
     Recordings() : run_path(NULL), run_on(false), match_on(false), told_full(false), failed(false) {}
 };
 
+// Whether the run's recording can be written at path, checked without creating or changing
+// anything; false after one line saying why. Called by the main routine for --record, before
+// anything is opened: a recording nobody could keep is no run to play.
+bool recordings_check(const char* path);
+
 // Makes the recorders the run needs: the run's when run_path is given, the matches' when the
 // replays folder is there; a recorder without memory leaves its recording out. Called by
 // start-up.
@@ -28,9 +34,9 @@ void recordings_make(Recordings* r, const char* run_path);
 
 // Begins what records from this frame: the run's recording at its first frame that is not a
 // playback, or again when the world was put elsewhere than its snapshots lead (the demo ended);
-// the match's in every idle lobby frame of a live run. now gives the header of the world as it
-// stands. Called by the frame loop before each frame's snapshot is made.
-void recordings_begin(Recordings* r, const World& w, SourceKind source, bool restart, ReplayHeader (*now)());
+// the match's in every idle lobby frame of a live run; the headers name the computers' seats,
+// levels and variants. Called by the frame loop before each frame's snapshot is made.
+void recordings_begin(Recordings* r, const World& w, SourceKind source, bool restart, const Computer computers[2]);
 
 // The frame's snapshot, to every recording that takes it: none while a replay plays; the demo's
 // frames go to the run's recording alone. Allocates nothing. Called once per frame that runs the

@@ -3,8 +3,10 @@
 
 #include "game/input.h"
 #include "platform/display.h"
+#include "platform/replay_files.h"
 
 #include <SDL.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 Sources::Sources()
@@ -39,6 +41,23 @@ void playback_over(Sources* s, World& w)
 }
 
 }  // namespace
+
+bool sources_read(const char* path, Replay* r)
+{
+    char why[160];
+    unsigned char* bytes = NULL;  // kept for the run
+    size_t size = 0;
+    if (!replay_file_read(path, REPLAY_MAX_BYTES, &bytes, &size, why, sizeof why)) {
+        printf("klavix: the replay %s %s\n", path, why);
+        return false;
+    }
+    const ReplayCheck c = replay_check(bytes, size, r, why, sizeof why);
+    if (c == REPLAY_BAD)
+        printf("klavix: the replay %s is not playable: %s\n", path, why);
+    else if (c == REPLAY_TRUNCATED)
+        printf("klavix: the replay %s is %s; playing those\n", path, why);
+    return c != REPLAY_BAD;
+}
 
 void sources_play(Sources* s, World& w, const Replay* replay, bool whole_run)
 {

@@ -34,6 +34,11 @@ struct Sources {
     Sources();
 };
 
+// Reads the replay file at path whole and checks it into *r; false, after one line naming the
+// file and its fault, when it cannot be played. Called by the main routine for --replay,
+// before anything is opened.
+bool sources_read(const char* path, Replay* r);
+
 // Begins playing a replay: the live world is kept and the world put where the replay starts.
 // whole_run: the replay is all the run there is (--replay), so that where nobody can watch it
 // (a headless video driver) its end ends the program. Called by start-up for --replay, and by
