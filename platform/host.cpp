@@ -74,8 +74,8 @@ void host_frame(Host* h, HostFrame* f)
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) {
-            f->quit = true;
-            continue;
+            f->quit = true;  // the game ends now: nothing else of this frame is read
+            return;
         }
         const bool switched = display_event(h->display, &event);
         f->switched = f->switched || switched;

@@ -38,7 +38,7 @@ struct HostFrame {
     uint32_t buttons;  // the button device's word
     uint32_t pads;     // the controls the pads hold, as button word bits
     uint32_t keys;     // the controls the keyboard holds, as button word bits
-    bool quit;         // the window was closed
+    bool quit;         // the window was closed: the rest of the frame was not read
     bool switched;     // the display switched between the window and fullscreen
     // The game's own keys that went down since the last frame (a press and release between two
     // frames counts), one HostKey bit each; M counts as often as it was pressed.

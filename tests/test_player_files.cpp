@@ -5,6 +5,8 @@
 #include "platform/replay_files.h"
 #include "platform/settings.h"
 
+#include "tests/text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,29 +26,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void spill(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
-}
 
 // Where a link leads, or "not a link".
 std::string link_of(const fs::path& p)

@@ -3,6 +3,8 @@
 // into a file edited while the game runs are in test_player_files.cpp.)
 #include "platform/settings.h"
 
+#include "tests/text_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,29 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void spill(const fs::path& p, const std::string& bytes)
-{
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        lines.push_back(l);
-    return lines;
-}
 
 class SettingsFile : public ::testing::Test {
 protected:

@@ -520,15 +520,17 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
 // played, and the folder gets no other.
 TEST(ReplayPlayback, APlaybackLeftMidMatchComesBackToTheLobbyItLeftOnTheDesktop)
 {
-    constexpr int WATCH_AT = 1000, LEFT_AT = 1200, QUIT = 1700;
+    constexpr int WATCH_AT = 1000, QUIT = 1700;
     struct Way {
         const char* name;
-        const char* keys;    // what leaves the playback at LEFT_AT, if keys do
-        const char* events;  // or an event
+        int left_at;         // the frame the playback is left in
+        const char* keys;    // what leaves it, if keys do
+        bool in_countdown;   // left in the replayed countdown, not the match
     };
     const Way ways[] = {
-        {"Esc", "", "esc@1200"},
-        {"the quit chord", ",50@1200-1200,51@1200-1200", ""},
+        {"Esc in the match", 1200, "", false},
+        {"the quit chord in the match", 1200, ",50@1200-1200,51@1200-1200", false},
+        {"Esc in the countdown", 1050, "", true},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
@@ -539,7 +541,8 @@ TEST(ReplayPlayback, APlaybackLeftMidMatchComesBackToTheLobbyItLeftOnTheDesktop)
         // F5, then after the playback every steering key and pim's choice held.
         env["KLAVIX_HOLD_KEYS"] = KEYS_HELD + ",286@1000-1000" + way.keys +
                                   ",97@1300-1400,120@1300-1600,273@1300-1400,276@1300-1600";
-        env["KLAVIX_EVENTS"] = way.events;
+        if (!*way.keys)
+            env["KLAVIX_EVENTS"] = "esc@" + std::to_string(way.left_at);
         env["KLAVIX_QUIT_AT_FRAME"] = std::to_string(QUIT);
         Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, RUN_LIMIT_S, {"--computer", "--record=" + run_file.string()});
         ASSERT_FALSE(r.timed_out);
@@ -548,14 +551,15 @@ TEST(ReplayPlayback, APlaybackLeftMidMatchComesBackToTheLobbyItLeftOnTheDesktop)
         ASSERT_EQ(folder.size(), 1u) << "the one match played";
         const Played match = play_headless(folder[0]);
         ASSERT_EQ(match.matches.size(), 1u);
-        ASSERT_GT(match.matches[0].last, LEFT_AT - WATCH_AT) << "left in the middle of the match";
-        ASSERT_LT(match.matches[0].first, LEFT_AT - WATCH_AT);
+        const long played = way.left_at - WATCH_AT;  // frames of the replay shown
+        ASSERT_LT(played, match.matches[0].last) << "left before the replay's end";
+        ASSERT_EQ(played < match.matches[0].first, way.in_countdown) << "left where the case says";
         const Presents p = presents(hashes);
         const std::string lobby = p.at(WATCH_AT - 1).back();
-        for (long f = LEFT_AT + 5; f < QUIT - 1; f += 25)
+        for (long f = way.left_at + 5; f < QUIT - 1; f += 25)
             EXPECT_EQ(p.at(f).back(), lobby) << "frame " << f << ": the lobby before the key, and no trail";
         const Played run = play_headless(run_file);
-        EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT - 1 - (LEFT_AT - WATCH_AT))) << "every live frame, no played one";
+        EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT - 1 - played)) << "every live frame, no played one";
         EXPECT_EQ(run.matches.size(), 1u);
     }
 }
