@@ -6,6 +6,7 @@
 #include "game/pause.h"
 #include "game/recordings.h"
 #include "game/sources.h"
+#include "game/stand.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/pictures.h"
@@ -171,10 +172,14 @@ int main(int argc, char** argv)
         const SourceChange change = sources_top(&sources, world, in, people, in.any_key || (in.pads & people_bits), last);
         if (change == CHANGE_DEMO_OVER)
             computers_start();
+        if (change != CHANGE_NONE)
+            stand_end(&world.session.stand);
         if (sources_waiting(&sources)) {
             SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
             continue;
         }
+        if (stand_frame(&world.session.stand, &display))
+            continue;  // the rules, the computers and the recordings wait, as in a pause
         recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);
 
         // The frame: the lobby step, one snapshot from its source to every reader, the rules.
