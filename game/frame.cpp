@@ -96,8 +96,6 @@ void frame_begin(World& w)
     }
     if (!w.game.match_running) {
         lobby_texts(w.game, w.out.playfield, w.choice_names);
-        if (w.replay_key_shown)
-            lobby_replay_key(w.game, w.out.playfield);
         if (w.session.desktop)
             lobby_score(w.session, w.out.playfield);
         countdown_step(w.game, w.out);
@@ -135,5 +133,6 @@ void frame_end(World& w)
         background_window(w.out.display, w.background, w.drift, &w.window);
         SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &w.window);
     }
+    labels_draw(&w.session.labels, w.game, w.out.display->screen);
     display_present(w.out.display);
 }

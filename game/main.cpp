@@ -2,6 +2,7 @@
 #include "game/computer.h"
 #include "game/desktop.h"
 #include "game/frame.h"
+#include "game/labels.h"
 #include "game/options.h"
 #include "game/pause.h"
 #include "game/recordings.h"
@@ -127,7 +128,7 @@ bool start_up()
     recordings_make(&recordings, options.record);
     splash_picture = picture_splash();
     splash_sequence(&display, splash_picture);
-    world.replay_key_shown = DESKTOP;
+    world.session.labels.on = DESKTOP;
     if (options.replay)
         sources_play(&sources, world, &replay, true);
     return true;
@@ -174,7 +175,9 @@ int main(int argc, char** argv)
             computers_start();
         if (change != CHANGE_NONE)
             stand_end(&world.session.stand);
+        labels_update(&world.session.labels, sources, recordings);
         if (sources_waiting(&sources)) {
+            labels_waiting(world);
             SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
             continue;
         }

@@ -3,6 +3,7 @@
 // a paused frame runs no rules and reads no snapshot for them.
 #pragma once
 
+#include "game/labels.h"
 #include "game/stand.h"
 
 #include <stdint.h>
@@ -29,6 +30,7 @@ struct Session {
     // an SDL may let go of every key itself before it tells of the lost focus.
     uint32_t last;
     Stand stand;           // the stand after a crash
+    Labels labels;         // what the window says of the run: replay, demo, the last match
 
     Session();
 };
