@@ -75,9 +75,13 @@ void labels_waiting(World& w)
     Labels& l = w.session.labels;
     if (l.drawn_paused == l.paused && l.drawn_speed == l.speed)
         return;
-    background_still(w.out.display, w.background, w.drift, &w.window);
-    SDL_Rect at = window_rect();
-    SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &at);
+    // A stand's window is the frame before the crash, which the wiped playfield cannot show
+    // again: there the new words go over the old.
+    if (w.session.stand.left <= 0) {
+        background_still(w.out.display, w.background, w.drift, &w.window);
+        SDL_Rect at = window_rect();
+        SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &at);
+    }
     labels_draw(&l, w.game, w.out.display->screen);
     display_present(w.out.display);
 }
