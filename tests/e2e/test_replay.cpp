@@ -589,7 +589,8 @@ TEST(ReplayPlayback, APlaybackLeftMidMatchComesBackToTheLobbyItLeftOnTheDesktop)
         for (long f = LEFT_AT + 5; f < QUIT - 1; f += 25)
             EXPECT_EQ(p.at(f).back(), lobby) << "frame " << f << ": the lobby before the key, and no trail";
         const Played run = play_headless(run_file);
-        EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT - 1 - (LEFT_AT - WATCH_AT))) << "every live frame, no played one";
+        EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT - 1 - (LEFT_AT - WATCH_AT) - run.crashes * STAND_FRAMES))
+            << "every live frame, no played one, no stand's";
         EXPECT_EQ(run.matches.size(), 1u);
     }
 }
