@@ -31,6 +31,7 @@ const Switch FULLSCREEN = {"fullscreen", "no", "yes"};
 const Switch LEVEL = {"level", "beginner", "strong"};
 const Switch MUSIC = {"music", "off", "on"};
 const Switch COLOURS = {"colours", "classic", "contrast"};
+const Switch CRASH_PAUSE = {"crash_pause", "off", "on"};
 
 // The file's value of a switch: 1 or 0, or -1 when the file does not give it or gives a value
 // the switch does not have (that line is reported and ignored).
@@ -79,6 +80,7 @@ void desktop_settings(Desktop* d, Options* o, Display* display, World* w)
     const int level = remembered(&d->settings, LEVEL);
     const int music_switch = remembered(&d->settings, MUSIC);
     const int colours = remembered(&d->settings, COLOURS);
+    w->session.stand.on = remembered(&d->settings, CRASH_PAUSE) != 0;
     if (fullscreen == 1)
         display->start_fullscreen = true;
     // The computer's level given with --level is also remembered; music off and colours from

@@ -96,8 +96,6 @@ void frame_begin(World& w)
     }
     if (!w.game.match_running) {
         lobby_texts(w.game, w.out.playfield, w.choice_names);
-        if (w.replay_key_shown)
-            lobby_replay_key(w.game, w.out.playfield);
         if (w.session.desktop)
             lobby_score(w.session, w.out.playfield);
         countdown_step(w.game, w.out);
@@ -117,7 +115,9 @@ bool frame_input(World& w, uint32_t snapshot)
 void frame_rules(World& w)
 {
     if (w.game.match_running) {
+        const GameState before = w.game;
         match_step(w.game, w.out);
+        stand_after_step(&w.session.stand, before, w.game);
         if (!w.game.match_running)
             session_match_over(w.session, w.game);
     }
@@ -126,7 +126,13 @@ void frame_rules(World& w)
 void frame_end(World& w)
 {
     frame_rules(w);
-    background_window(w.out.display, w.background, w.drift, &w.window);
-    SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &w.window);
+    // A crash's stand shows the window as the frame before it did, the crash points marked.
+    if (stand_fresh(w.session.stand)) {
+        stand_marks(&w.session.stand, w.out.display->screen, w.out.trail);
+    } else {
+        background_window(w.out.display, w.background, w.drift, &w.window);
+        SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &w.window);
+    }
+    labels_draw(&w.session.labels, w.game, w.out.display->screen);
     display_present(w.out.display);
 }

@@ -30,13 +30,12 @@ struct World {
     Drift drift;
     SDL_Rect window;
     int32_t frame_counter;  // counts the first two frames, then stays at 2
-    int32_t replay_key_shown;  // the lobby names the key that plays the last match (desktop)
     const ChoiceNames* choice_names;  // null: the lobby names the handheld's buttons
     Session session;        // the desktop's pause and score around the rules
     int32_t colours;        // ColourScheme of the trails and the lives markers
 
     World()
-        : background(NULL), window(window_rect()), frame_counter(0), replay_key_shown(0), choice_names(NULL),
+        : background(NULL), window(window_rect()), frame_counter(0), choice_names(NULL),
           colours(0)
     {
     }

@@ -135,22 +135,6 @@ void lobby_texts(const GameState& g, SDL_Surface* playfield, const ChoiceNames* 
         player_rows(g, p, playfield, names);
 }
 
-// In the free columns between each player's lines and the results, turned to each player.
-static const TextRow REPLAY_KEY_ROWS[2] = {
-    {"f5 watch the last match", 148, 30, 7, FACING_PIM},
-    {"f5 watch the last match", 97, 194, 7, FACING_DRAXEL},
-};
-
-void lobby_replay_key(const GameState& g, SDL_Surface* playfield)
-{
-    if (!playfield || g.countdown != COUNTDOWN_IDLE)
-        return;
-    for (int p = PIM; p <= DRAXEL; ++p) {
-        const TextRow& t = REPLAY_KEY_ROWS[p];
-        draw_text(playfield, t.text, t.x, t.y, t.size, t.orient);
-    }
-}
-
 void countdown_digit(const GameState& g, SDL_Surface* playfield)
 {
     countdown_digit_at(playfield, g.countdown, 0, 0);

@@ -21,10 +21,6 @@ void lobby_texts(const GameState& g, SDL_Surface* playfield, const ChoiceNames* 
 // Called by the frame loop right after the countdown step.
 void countdown_digit(const GameState& g, SDL_Surface* playfield);
 
-// Names the key that plays the last match again, to each player, while the lobby waits (not
-// during the countdown). Called by the frame loop after the lobby texts on a desktop.
-void lobby_replay_key(const GameState& g, SDL_Surface* playfield);
-
 // Draws the digit that the counter shows, as the countdown does, with the playfield's corner
 // at (x0, y0) of the surface. Called by countdown_digit, and by the pause's countdown to go on,
 // which draws over the screen.

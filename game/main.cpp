@@ -2,10 +2,12 @@
 #include "game/computer.h"
 #include "game/desktop.h"
 #include "game/frame.h"
+#include "game/labels.h"
 #include "game/options.h"
 #include "game/pause.h"
 #include "game/recordings.h"
 #include "game/sources.h"
+#include "game/stand.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/pictures.h"
@@ -126,7 +128,7 @@ bool start_up()
     recordings_make(&recordings, options.record);
     splash_picture = picture_splash();
     splash_sequence(&display, splash_picture);
-    world.replay_key_shown = DESKTOP;
+    world.session.labels.on = DESKTOP;
     if (options.replay)
         sources_play(&sources, world, &replay, true);
     return true;
@@ -171,10 +173,16 @@ int main(int argc, char** argv)
         const SourceChange change = sources_top(&sources, world, in, people, in.any_key || (in.pads & people_bits), last);
         if (change == CHANGE_DEMO_OVER)
             computers_start();
+        if (change != CHANGE_NONE)
+            stand_end(&world.session.stand);
+        labels_update(&world.session.labels, sources, recordings);
         if (sources_waiting(&sources)) {
+            labels_waiting(world);
             SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
             continue;
         }
+        if (stand_frame(&world.session.stand, &display))
+            continue;  // the rules, the computers and the recordings wait, as in a pause
         recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);
 
         // The frame: the lobby step, one snapshot from its source to every reader, the rules.

@@ -18,7 +18,7 @@ const char* const USAGE[] = {
     "  --level=beginner    a computer that a child can beat",
     "  --level=strong      the computer at its strongest (the default)",
     "  --keys=PRESET       a ready-made key set on a desktop: default, laptop or azerty",
-    "  --help              this text",
+    "  -h, --help          this text",
     "Without --computer two people play.",
     "       klavix [--record=FILE] [--replay=FILE | --demo]",
     "  --record=FILE       records the whole run into FILE",
@@ -35,6 +35,12 @@ const char* const DESKTOP_USAGE[] = {
     "  --no-music          no music this time (M switches it on and off at any time)",
     "  --colours=contrast  trail colours told apart with any colour vision",
     "  --colours=classic   green and yellow trails (the default)",
+    "The game's own keys: Esc pauses (and leaves a replay), F5 watches the last match,",
+    "  F11 switches fullscreen, M switches the music; in a replay Space pauses, Right steps,",
+    "  + and - change the speed.",
+    "Files: the settings in $XDG_CONFIG_HOME/klavix/klavix.conf (~/.config/klavix/klavix.conf),",
+    "  read at start and rewritten when a switch changes; each match kept in",
+    "  $XDG_DATA_HOME/klavix/replays (~/.local/share/klavix/replays), the newest 50.",
 };
 
 void print_lines(FILE* to, const char* const* lines, size_t n)
@@ -133,7 +139,7 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
     o->no_music = false;
     o->colours = NOT_GIVEN;
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--help") == 0) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             usage(stdout, desktop);
             // A usage that did not reach its reader is a failure, as for any program's output.
             return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;

@@ -55,10 +55,14 @@ bool pausable(const GameState& g)
     return g.match_running || g.countdown > 0;
 }
 
-// The window as the last played frame left it: background where it stood, playfield over it.
+// The window as the last played frame left it: background where it stood, the match's trails
+// over it. Over a countdown the playfield holds the lobby's texts and digit, which the pause's
+// texts and its own digit would be drawn into: the field is shown without them.
 void still_window(World& w)
 {
     background_still(w.out.display, w.background, w.drift, &w.window);
+    if (!w.game.match_running)
+        return;
     SDL_Rect at = window_rect();
     SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &at);
 }

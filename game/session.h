@@ -3,6 +3,9 @@
 // a paused frame runs no rules and reads no snapshot for them.
 #pragma once
 
+#include "game/labels.h"
+#include "game/stand.h"
+
 #include <stdint.h>
 
 // The pause: playing, paused, or a positive count of the frames left before play goes on.
@@ -26,6 +29,8 @@ struct Session {
     // The last frame's snapshot as the controls gave it: what was held when the focus went, since
     // an SDL may let go of every key itself before it tells of the lost focus.
     uint32_t last;
+    Stand stand;           // the stand after a crash
+    Labels labels;         // what the window says of the run: replay, demo, the last match
 
     Session();
 };

@@ -79,7 +79,10 @@ void parse(Settings* s, bool report, char* fault = NULL, size_t fault_size = 0)
 {
     s->count = 0;
     int32_t line = 0;
-    for (uint32_t begin = 0; begin < s->size;) {
+    // Some editors begin a UTF-8 file with a byte-order mark: it is no part of the first line,
+    // and a write keeps it where it is.
+    const bool marked = s->size >= 3 && memcmp(s->text, "\xEF\xBB\xBF", 3) == 0;
+    for (uint32_t begin = marked ? 3 : 0; begin < s->size;) {
         ++line;
         const char* nl = static_cast<const char*>(memchr(s->text + begin, '\n', s->size - begin));
         const uint32_t end = nl ? static_cast<uint32_t>(nl - s->text) : s->size;

@@ -111,6 +111,22 @@ TEST_F(SettingsFile, ReadsNamesValuesAndLinesAroundCommentsAndBlanks)
     EXPECT_EQ(settings_take(s.get(), "pim.left"), nullptr);
 }
 
+// An editor's UTF-8 byte-order mark is read as nothing: the first line is a setting like any
+// other, and a change keeps the mark where it was.
+TEST_F(SettingsFile, AByteOrderMarkAtTheStartIsReadAsNothing)
+{
+    spill(file, "\xEF\xBB\xBFpim.normal = q\nmusic = on\n");
+    EXPECT_EQ(load(), "");
+    const SettingsEntry* e = settings_take(s.get(), "pim.normal");
+    ASSERT_NE(e, nullptr) << "the first line's name, without the mark";
+    EXPECT_STREQ(e->value, "q");
+    EXPECT_EQ(e->line, 1);
+    bool ok;
+    EXPECT_EQ(set("music", "off", &ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(slurp(file), "\xEF\xBB\xBFpim.normal = q\nmusic = off\n");
+}
+
 TEST_F(SettingsFile, AMissingFileIsNoFaultAndIsMadeWithItsFoldersOnTheFirstChange)
 {
     file = dir / "config" / "klavix" / "klavix.conf";

@@ -12,6 +12,9 @@
  *                        every pixel's red, green and blue at the game's 5-6-5 precision, so that
  *                        screens of any pixel format compare by what they show, whichever way a
  *                        library widened the game's colours
+ *   KLAVIX_HASH_SKIP     semicolon-separated boxes x0,y0,x1,y1 (inclusive screen pixels) that
+ *                        the hashes leave out, as if black: what only one of two runs draws there
+ *                        does not make their frames differ
  *   KLAVIX_KEEP_PACING   when set, the frame-rate manager and delays run for real
  *   KLAVIX_PAD_COUNT     stands in for SDL's joysticks with this many pads (at most 4), named
  *                        KLAVIX_PAD_NAME (default an Xbox 360 pad's name), 6 axes, 1 hat and
@@ -126,15 +129,43 @@ Uint8* SDL_GetKeyState(int* numkeys)
     return keys;
 }
 
+enum { MAX_SKIP_BOXES = 8 };
+static int skip_boxes[MAX_SKIP_BOXES][4];
+static int skip_count = -1;
+
+static int skipped(int x, int y)
+{
+    for (int i = 0; i < skip_count; ++i)
+        if (x >= skip_boxes[i][0] && y >= skip_boxes[i][1] && x <= skip_boxes[i][2] && y <= skip_boxes[i][3])
+            return 1;
+    return 0;
+}
+
+static void read_skip_boxes(void)
+{
+    skip_count = 0;
+    const char* p = getenv("KLAVIX_HASH_SKIP");
+    int used = 0;
+    while (p && skip_count < MAX_SKIP_BOXES &&
+           sscanf(p, "%d,%d,%d,%d%n", &skip_boxes[skip_count][0], &skip_boxes[skip_count][1],
+                  &skip_boxes[skip_count][2], &skip_boxes[skip_count][3], &used) == 4) {
+        ++skip_count;
+        p += used;
+        p = *p == ';' ? p + 1 : NULL;
+    }
+}
+
 static unsigned long long screen_hash(SDL_Surface* s)
 {
     unsigned long long h = 14695981039346656037ULL;
+    if (skip_count < 0)
+        read_skip_boxes();
     if (SDL_LockSurface(s) != 0)
         return 0;
     const int bpp = s->format->BytesPerPixel;
     const SDL_PixelFormat* f = s->format;
     static const int drop[3] = {3, 2, 3};
-    if (bpp == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0) {
+    if (bpp == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 && skip_count == 0) {
         // Whole bytes of colour: what SDL_GetRGB gives, without a call per pixel, so that
         // runs of tens of thousands of frames hash in their time.
         for (int y = 0; y < s->h; ++y) {
@@ -153,7 +184,8 @@ static unsigned long long screen_hash(SDL_Surface* s)
         const Uint8* row = (const Uint8*)s->pixels + y * s->pitch;
         for (int x = 0; x < s->w; ++x) {
             Uint32 v = 0;
-            memcpy(&v, row + x * bpp, bpp);
+            if (!skipped(x, y))
+                memcpy(&v, row + x * bpp, bpp);
             Uint8 rgb[3];
             SDL_GetRGB(v, s->format, &rgb[0], &rgb[1], &rgb[2]);
             for (int i = 0; i < 3; ++i)

@@ -94,6 +94,7 @@ TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
 {
     expect_option_cases(Sandbox::handheld_exe(), {
         {{"--help"}, 0, USAGE_FIRST_LINE},
+        {{"-h"}, 0, USAGE_FIRST_LINE},
         {{"--computer", "--help"}, 0, USAGE_FIRST_LINE},
         {{"--bogus"}, 2, "klavix: unknown option --bogus"},
         {{"--computer=nobody"}, 2, "klavix: unknown option --computer=nobody"},
@@ -123,6 +124,7 @@ TEST(ComputerOptions, DesktopOptionsOnTheDesktop)
 {
     expect_option_cases(KLAVIX_DESKTOP_EXE, {
         {{"--no-music", "--colours=contrast", "--help"}, 0, USAGE_FIRST_LINE},
+        {{"-h", "--computer"}, 0, USAGE_FIRST_LINE},
         {{"--colours=classic", "--computer", "--help"}, 0, USAGE_FIRST_LINE},
         {{"--colours=green"}, 2, "klavix: unknown option --colours=green"},
         {{"--colours"}, 2, "klavix: unknown option --colours"},

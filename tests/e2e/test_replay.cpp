@@ -4,6 +4,8 @@
 #include "e2e.h"
 
 #include "game/frame.h"
+#include "game/labels.h"
+#include "game/stand.h"
 #include "game/replay.h"
 #include "gfx/font.h"
 #include "platform/display.h"
@@ -25,6 +27,17 @@ const std::vector<std::string> NORMAL_START = {
     "failed to load klavix.mus - ignoring",
     "failed to load background.png - ignoring",
 };
+
+// The bands where the desktop's window says what it shows (REPLAY, DEMO, the key that plays the
+// last match), in the preload's form: the one part of a frame a run and its playback draw apart.
+std::string label_bands()
+{
+    std::string s;
+    for (const PixelBox& b : LABEL_BANDS)
+        s += (s.empty() ? "" : ";") + std::to_string(b.x0) + "," + std::to_string(b.y0) + "," + std::to_string(b.x1) +
+             "," + std::to_string(b.y1);
+    return s;
+}
 
 // A run's time limit: the handheld build's tests also run under an emulator, hashing every present.
 constexpr int RUN_LIMIT_S = 600;
@@ -61,6 +74,7 @@ struct Played {
     std::vector<bool> in_match;  // by frame from 1; [0] unused
     std::vector<Match> matches;  // whole matches only
     uint32_t frames = 0;
+    int crashes = 0;  // frames in which someone lost a life: each stands a while on the desktop
 };
 
 Played play_headless(const fs::path& file)
@@ -92,7 +106,9 @@ Played play_headless(const fs::path& file)
         frame_begin(*world);
         frame_input(*world, s);
         const bool running = world->game.match_running;
+        const int32_t lives = world->game.lives[PIM] + world->game.lives[DRAXEL];
         frame_rules(*world);
+        out.crashes += running && world->game.lives[PIM] + world->game.lives[DRAXEL] < lives;
         out.in_match.push_back(running);
         if (running && !counting) {
             m = Match();
@@ -139,6 +155,7 @@ std::map<std::string, std::string> recording_env(const fs::path& hashes, bool pa
         {"KLAVIX_HOLD_KEYS", KEYS_HELD},
         {"KLAVIX_QUIT_AT_FRAME", std::to_string(QUIT_AT)},
         {"KLAVIX_FRAME_HASHES", hashes.string()},
+        {"KLAVIX_HASH_SKIP", label_bands()},
     };
     if (pads) {
         const fs::path script = Sandbox::root() / "pads.txt";
@@ -154,7 +171,10 @@ std::map<std::string, std::string> playback_env(const fs::path& hashes)
 {
     const fs::path script = Sandbox::root() / "idle-pad.txt";
     std::ofstream(script) << "";
-    return {{"KLAVIX_FRAME_HASHES", hashes.string()}, {"KLAVIX_PAD_COUNT", "1"}, {"KLAVIX_PAD_SCRIPT", script.string()}};
+    return {{"KLAVIX_FRAME_HASHES", hashes.string()},
+            {"KLAVIX_HASH_SKIP", label_bands()},
+            {"KLAVIX_PAD_COUNT", "1"},
+            {"KLAVIX_PAD_SCRIPT", script.string()}};
 }
 
 Script handheld_buttons()
@@ -205,7 +225,9 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
     // What the recording holds: the run, and the match from its countdown (both chose in frame 1,
     // so the countdown starts in frame 2) to the frame that ended it.
     const Played run = play_headless(run_file);
-    EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT_AT - 1)) << "every frame until the quit";
+    ASSERT_GT(run.crashes, 0);
+    EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT_AT - 1 - run.crashes * STAND_FRAMES))
+        << "every frame until the quit but the stands after the crashes";
     ASSERT_EQ(run.matches.size(), 1u);
     const Played match = play_headless(folder[0]);
     ASSERT_EQ(match.matches.size(), 1u);
@@ -232,7 +254,9 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
         Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), RUN_LIMIT_S, {"--replay=" + folder[0].string()});
         EXPECT_EQ(p.status, 0);
         const Presents back = presents(played);
-        expect_same_frames(rec, 2, back, 1, match.frames, "the match");
+        // The playback ends with the match's last frame, before the stand of its last crash.
+        expect_same_frames(rec, 2, back, 1, match.frames + (match.crashes - 1) * STAND_FRAMES,
+                           "the match, stands and all");
     }
 }
 
@@ -242,7 +266,10 @@ TEST(ReplayPlayback, RunPlaysBackFrameForFrameOnTheHandheld)
     box.buttons(handheld_buttons());
     const fs::path run_file = Sandbox::root() / "run.replay";
     const fs::path recorded = Sandbox::root() / "recorded.txt";
-    Result r = box.run(recording_env(recorded, false), RUN_LIMIT_S, {"--computer", "--record=" + run_file.string()});
+    // The handheld's screens say nothing of a playback: every pixel is compared.
+    auto env = recording_env(recorded, false);
+    env.erase("KLAVIX_HASH_SKIP");
+    Result r = box.run(env, RUN_LIMIT_S, {"--computer", "--record=" + run_file.string()});
     ASSERT_TRUE(r.launched);
     EXPECT_EQ(r.lines, NORMAL_START);
     const Played run = play_headless(run_file);
@@ -288,7 +315,9 @@ TEST(ReplayPlayback, TwoStrongComputersMatchIsSmallAndPlaysBackOnTheDesktop)
     const fs::path recorded = Sandbox::root() / "recorded.txt";
     constexpr int FRAMES = 60000;  // the demo's first match between them ends near frame 55,700
     Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
-                              {{"KLAVIX_QUIT_AT_FRAME", std::to_string(FRAMES)}, {"KLAVIX_FRAME_HASHES", recorded.string()}},
+                              {{"KLAVIX_QUIT_AT_FRAME", std::to_string(FRAMES)},
+                               {"KLAVIX_FRAME_HASHES", recorded.string()},
+                               {"KLAVIX_HASH_SKIP", label_bands()}},
                               RUN_LIMIT_S, {"--demo", "--level=strong", "--record=" + run_file.string()});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
@@ -303,15 +332,17 @@ TEST(ReplayPlayback, TwoStrongComputersMatchIsSmallAndPlaysBackOnTheDesktop)
     EXPECT_LT(size, 64u * 1024) << "the whole match and more";
 
     const fs::path played = Sandbox::root() / "played.txt";
-    Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}}, RUN_LIMIT_S,
-                              {"--replay=" + run_file.string()});
+    Result p = box.run_binary(KLAVIX_DESKTOP_EXE,
+                              {{"KLAVIX_FRAME_HASHES", played.string()}, {"KLAVIX_HASH_SKIP", label_bands()}},
+                              RUN_LIMIT_S, {"--replay=" + run_file.string()});
     ASSERT_FALSE(p.timed_out);
     EXPECT_EQ(p.status, 0);
     expect_same_frames(presents(recorded), 0, presents(played), 0, FRAMES, "the strong computers' run");
 }
 
 // A replay carries no profile's own controls: each build plays the other's. The lobby's texts
-// may be a profile's own, so the match's frames are the ones compared.
+// may be a profile's own, so the match's frames are the ones compared; the handheld has no stand
+// after a crash, which the desktop's settings file turns off for the comparison.
 TEST(ReplayPlayback, EachProfilePlaysTheOthersReplaysOnTheDesktop)
 {
     struct Way {
@@ -322,12 +353,15 @@ TEST(ReplayPlayback, EachProfilePlaysTheOthersReplaysOnTheDesktop)
         SCOPED_TRACE(way.name);
         Sandbox box;
         box.buttons(handheld_buttons());
+        fs::create_directories(Sandbox::root() / "config" / "klavix");
+        std::ofstream(Sandbox::root() / "config" / "klavix" / "klavix.conf") << "crash_pause = off\n";
         const fs::path run_file = Sandbox::root() / "run.replay";
         const fs::path recorded = Sandbox::root() / "recorded.txt";
         const fs::path played = Sandbox::root() / "played.txt";
         const std::vector<std::string> record_args = {"--computer", "--record=" + run_file.string()};
         const std::vector<std::string> play_args = {"--replay=" + run_file.string()};
-        const std::map<std::string, std::string> play_env = {{"KLAVIX_FRAME_HASHES", played.string()}};
+        const std::map<std::string, std::string> play_env = {{"KLAVIX_FRAME_HASHES", played.string()},
+                                                             {"KLAVIX_HASH_SKIP", label_bands()}};
         Result r = way.record_on_desktop
                        ? box.run_binary(KLAVIX_DESKTOP_EXE, recording_env(recorded, true), RUN_LIMIT_S, record_args)
                        : box.run(recording_env(recorded, false), RUN_LIMIT_S, record_args);
@@ -511,7 +545,7 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
     expect_same_frames(p, 2, p, WATCH_AT, match.frames, "the match and its playback");
     EXPECT_EQ(p.rbegin()->first, static_cast<long>(QUIT - 1)) << "the game went on after the playback";
     // Back in the lobby as it was before the key: the same picture, nothing credited.
-    EXPECT_EQ(p.at(WATCH_AT + match.frames + 10).back(), p.at(WATCH_AT - 1).back());
+    EXPECT_EQ(p.at(WATCH_AT + match.frames + (match.crashes - 1) * STAND_FRAMES + 10).back(), p.at(WATCH_AT - 1).back());
 }
 
 // A playback left in the middle of its match, with Esc or the quit chord, or one that runs out
@@ -551,7 +585,7 @@ TEST(ReplayPlayback, APlaybackLeftMidMatchComesBackToTheLobbyItLeftOnTheDesktop)
         ASSERT_EQ(folder.size(), 1u) << "the one match played";
         const Played match = play_headless(folder[0]);
         ASSERT_EQ(match.matches.size(), 1u);
-        const long played = way.left_at - WATCH_AT;  // frames of the replay shown
+        const long played = way.left_at - WATCH_AT;  // frames the playback showed
         ASSERT_LT(played, match.matches[0].last) << "left before the replay's end";
         ASSERT_EQ(played < match.matches[0].first, way.in_countdown) << "left where the case says";
         const Presents p = presents(hashes);
@@ -559,7 +593,8 @@ TEST(ReplayPlayback, APlaybackLeftMidMatchComesBackToTheLobbyItLeftOnTheDesktop)
         for (long f = way.left_at + 5; f < QUIT - 1; f += 25)
             EXPECT_EQ(p.at(f).back(), lobby) << "frame " << f << ": the lobby before the key, and no trail";
         const Played run = play_headless(run_file);
-        EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT - 1 - played)) << "every live frame, no played one";
+        EXPECT_EQ(run.frames, static_cast<uint32_t>(QUIT - 1 - played - run.crashes * STAND_FRAMES))
+            << "every live frame, no played one, no stand's";
         EXPECT_EQ(run.matches.size(), 1u);
     }
 }
@@ -633,7 +668,10 @@ TEST(ReplayPlayback, PauseStepAndSpeedShowEveryFrameOnceOnTheDesktop)
     const std::string keys = "32@200-200,275@210-210,275@220-220,32@230-230,61@300-300,43@320-320,"
                              "45@340-340,45@360-360,45@380-380,45@400-400,45@420-420";
     const fs::path played = Sandbox::root() / "played.txt";
-    Result p = box.run_binary(KLAVIX_DESKTOP_EXE, {{"KLAVIX_FRAME_HASHES", played.string()}, {"KLAVIX_HOLD_KEYS", keys}},
+    Result p = box.run_binary(KLAVIX_DESKTOP_EXE,
+                              {{"KLAVIX_FRAME_HASHES", played.string()},
+                               {"KLAVIX_HASH_SKIP", label_bands()},
+                               {"KLAVIX_HOLD_KEYS", keys}},
                               120, {"--replay=" + run_file.string()});
     ASSERT_FALSE(p.timed_out) << "a playback left paused";
     EXPECT_EQ(p.status, 0);
@@ -641,11 +679,15 @@ TEST(ReplayPlayback, PauseStepAndSpeedShowEveryFrameOnceOnTheDesktop)
     for (const auto& [frame, hashes] : presents(recorded))
         a.insert(a.end(), hashes.begin(), hashes.end());
     const Presents back = presents(played);
+    // The pass that pauses shows the window once more, only its labels changed (to PAUSED).
+    ASSERT_EQ(back.count(200), 1u) << "the pause is shown";
+    EXPECT_EQ(back.at(200), std::vector<std::string>{back.at(199).back()}) << "the frame as it stood, outside the labels";
     for (const auto& [frame, hashes] : back)
-        b.insert(b.end(), hashes.begin(), hashes.end());
+        if (frame != 200)
+            b.insert(b.end(), hashes.begin(), hashes.end());
     ASSERT_EQ(a.size(), b.size()) << "every recorded present, once";
     EXPECT_TRUE(a == b) << "in the recorded order";
-    // Paused from pass 200 to 230: only the passes of the two steps draw, one frame each.
-    for (long pass = 200; pass < 230; ++pass)
+    // Paused from pass 200 to 230: only the passes of the two steps draw a frame, one each.
+    for (long pass = 201; pass < 230; ++pass)
         EXPECT_EQ(back.count(pass), pass == 210 || pass == 220 ? 1u : 0u) << "pass " << pass;
 }

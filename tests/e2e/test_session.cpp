@@ -92,6 +92,13 @@ long window_pixels(SDL_Surface* s, uint32_t rgb)
     return n;
 }
 
+// These tests time the pause and the score by the rules' frames alone: no stand after a crash.
+void no_stand(const Sandbox& box)
+{
+    fs::create_directories(box.root() / "config" / "klavix");
+    std::ofstream(box.root() / "config" / "klavix" / "klavix.conf") << "crash_pause = off\n";
+}
+
 struct Shots {
     const Sandbox& box;
     std::map<long, SDL_Surface*> taken;
@@ -166,6 +173,7 @@ TEST(Pause, EscStopsTheMatchAndPlayGoesOnWhereItStopped)
 TEST(Pause, LostFocusPausesTheMatchButEscInTheLobbyDoesNothing)
 {
     Sandbox box;
+    no_stand(box);
     // Nobody has chosen when Esc comes; both choose in frame 30, so the match starts in 150.
     const std::string choose = hold(KEY_4, 30, 30) + "," + hold(KEY_RETURN, 30, 30);
     Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
@@ -203,6 +211,7 @@ TEST(Pause, NormalControlsKeyPressedWhilePausedGoesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Sandbox box;
+        no_stand(box);
         Result r = box.run_binary(KLAVIX_DESKTOP_EXE, desktop_env(box, c.keys, "esc@200", "199,251,441", 450), 60);
         ASSERT_EQ(r.status, 0);
         Shots s{box, {}};
@@ -287,6 +296,7 @@ TEST(Score, TheLobbyShowsTheMatchesEachPlayerWon)
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     glyphs_init();
     Sandbox box;
+    no_stand(box);
     const std::string keys = hold(KEY_4, 1, 1000) + "," + hold(KEY_RETURN, 1, 1000) + "," +
                              hold(KEY_A, 1, 950) + "," + hold(KEY_UP, 951, 2100);
     // The first match ends at about frame 915, the second at about 1815.

@@ -91,10 +91,9 @@ int lobby(const Picture& window, char** arg)
     g.scheme[PIM] = scheme_named(arg[0]);
     g.scheme[DRAXEL] = scheme_named(arg[1]);
     const ChoiceNames names = {{arg[2], arg[4]}, {arg[3], arg[5]}};
-    // What a desktop's lobby frame draws, the key that plays the last match and the score (no
-    // match played yet) included.
+    // What a desktop's lobby frame draws, the score included; with no match played yet, nothing
+    // names a key that plays the last match.
     lobby_texts(g, field, &names);
-    lobby_replay_key(g, field);
     lobby_score(Session(), field);
     SDL_PixelFormat* f = field->format;
     const Field shown(window);

@@ -1,0 +1,48 @@
+// What the desktop's window says about the run beside the rules: REPLAY with its speed and the
+// playback's keys, DEMO and the key that plays, and in a live lobby the key that plays the last
+// match, when there is one. Drawn on the screen over the composed window, in a band along each
+// player's edge of the window, never on the playfield, so the rules never see them.
+#pragma once
+
+#include "game/state.h"
+#include "gfx/layout.h"
+
+#include <SDL.h>
+#include <stdint.h>
+
+enum LabelKind { LABEL_LIVE, LABEL_REPLAY, LABEL_DEMO };
+
+struct Labels {
+    bool on;          // the desktop; the handheld's screens say nothing of the kind
+    int32_t kind;     // LabelKind
+    int32_t speed;    // a playback's speed, an index into the viewer's speeds
+    bool paused;      // a playback stands still
+    bool last_match;  // there is a last match to watch again
+    bool drawn_paused;
+    int32_t drawn_speed;
+
+    Labels() : on(false), kind(LABEL_LIVE), speed(0), paused(false), last_match(false), drawn_paused(false), drawn_speed(-1) {}
+};
+
+// The screen's bands the labels may cover, pim's and draxel's, inclusive screen pixels: nothing
+// else of a frame differs between a run and its playback.
+static const PixelBox LABEL_BANDS[2] = {{WINDOW_X + 216, WINDOW_Y, WINDOW_X + WINDOW_W - 1, WINDOW_Y + WINDOW_H - 1},
+                                        {WINDOW_X, WINDOW_Y, WINDOW_X + 31, WINDOW_Y + WINDOW_H - 1}};
+
+struct Sources;
+struct Recordings;
+
+// Takes what the labels say from who makes the snapshot and what is kept to watch. Called by the
+// frame loop once the top of a frame has made its changes.
+void labels_update(Labels* l, const Sources& s, const Recordings& r);
+
+// Draws the labels over the window on the screen; g tells an idle lobby. Called by the frame's
+// compose step before the present.
+void labels_draw(Labels* l, const GameState& g, SDL_Surface* screen);
+
+struct World;
+
+// A frame in which a paused playback waits: when what the labels say changed (paused, the
+// speed), the window is shown again as it stands, with them. Called by the frame loop instead of
+// the frame's steps.
+void labels_waiting(World& w);

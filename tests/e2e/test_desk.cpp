@@ -1,0 +1,272 @@
+// What the desktop tells the people at it, through the real desktop executable on SDL's dummy
+// drivers: a crash stands a second with its points marked, the pause reads the same over a
+// countdown as over a match, and the window says when it shows a replay or the demo, and names
+// the key that plays the last match only when there is one.
+#include "e2e.h"
+#include "game/labels.h"
+#include "game/replay.h"
+#include "game/stand.h"
+#include "gfx/font.h"
+#include "gfx/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace e2e;
+
+namespace {
+
+constexpr int KEY_RETURN = 13, KEY_4 = 52, KEY_F5 = 286;
+
+std::string hold(int key, int first, int last)
+{
+    return std::to_string(key) + "@" + std::to_string(first) + "-" + std::to_string(last);
+}
+
+// Both players choose normal controls in frame 1 and steer nowhere: the points meet head on in
+// the match's 40th frame, frame 160, at the playfield's (126, 111), and both lose a life.
+const std::string BOTH_CHOOSE = hold(KEY_4, 1, 1) + "," + hold(KEY_RETURN, 1, 1);
+constexpr int CRASH_AT = 160, CRASH_X = WINDOW_X + 126, CRASH_Y = WINDOW_Y + 111;
+constexpr uint32_t PIM_GREEN = 0x00FF00, DRAXEL_YELLOW = 0xFFFF00;
+
+void settings(const std::string& text)
+{
+    const fs::path file = Sandbox::root() / "config" / "klavix" / "klavix.conf";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+struct Shot {
+    SDL_Surface* s;
+    explicit Shot(SDL_Surface* shot) : s(shot) {}
+    ~Shot() { SDL_FreeSurface(s); }
+};
+
+// Pixels of a colour within r of a screen point.
+long pixels_near(SDL_Surface* s, int cx, int cy, int r, uint32_t rgb)
+{
+    long n = 0;
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x)
+            n += near(rgb_at(s, x, y), rgb);
+    return n;
+}
+
+long differing(SDL_Surface* a, SDL_Surface* b)
+{
+    long n = 0;
+    for (int y = 0; y < a->h; ++y)
+        for (int x = 0; x < a->w; ++x)
+            n += rgb_at(a, x, y) != rgb_at(b, x, y);
+    return n;
+}
+
+// The frames the preload's hash log shows, each frame's hashes in order.
+std::map<long, std::vector<std::string>> presents(const fs::path& log)
+{
+    std::map<long, std::vector<std::string>> p;
+    std::ifstream in(log);
+    long frame, flip;
+    std::string hash;
+    while (in >> frame >> flip >> hash)
+        p[frame].push_back(hash);
+    return p;
+}
+
+std::string label_bands()
+{
+    std::string s;
+    for (const PixelBox& b : LABEL_BANDS)
+        s += (s.empty() ? "" : ";") + std::to_string(b.x0) + "," + std::to_string(b.y0) + "," + std::to_string(b.x1) +
+             "," + std::to_string(b.y1);
+    return s;
+}
+
+// A text's pixel, its smoothed edges too: every channel well lit (the trails are not).
+bool light(uint32_t rgb)
+{
+    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xC0 && (rgb & 0xFF) >= 0xC0;
+}
+
+uint32_t recorded_frames(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Replay r;
+    char why[160] = "";
+    EXPECT_EQ(replay_check(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &r, why, sizeof why),
+              REPLAY_GOOD)
+        << why;
+    return r.playable;
+}
+
+}  // namespace
+
+// A head-on crash: with the stand, the window holds the crash for a second, both points ringed
+// in their colours and the lives bars one down, then the next rally starts; the stand's frames
+// are not recorded, and the run's playback shows the same stand. With crash_pause = off the next
+// rally starts in the frame after the crash, as before.
+TEST(Stand, ACrashStandsWithItsPointsMarkedThenTheNextRallyStarts)
+{
+    struct Case {
+        const char* name;
+        const char* settings;
+        int stand;  // frames the window stands after the crash frame
+    };
+    for (const Case& c : {Case{"crash_pause on", "", STAND_FRAMES}, Case{"crash_pause off", "crash_pause = off\n", 0}}) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        settings(c.settings);
+        constexpr int QUIT = 300;
+        const int next = CRASH_AT + c.stand + 1;  // the next rally's first frame
+        const fs::path run = Sandbox::root() / "run.replay", hashes = Sandbox::root() / "hashes.txt";
+        const std::string shots = std::to_string(CRASH_AT - 1) + "," + std::to_string(CRASH_AT) + "," +
+                                  std::to_string(CRASH_AT + c.stand) + "," + std::to_string(next);
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"KLAVIX_HOLD_KEYS", BOTH_CHOOSE},
+                                   {"KLAVIX_SHOT_FRAMES", shots},
+                                   {"KLAVIX_QUIT_AT_FRAME", std::to_string(QUIT)},
+                                   {"KLAVIX_FRAME_HASHES", hashes.string()},
+                                   {"KLAVIX_HASH_SKIP", label_bands()}},
+                                  60, {"--record=" + run.string()});
+        ASSERT_EQ(r.status, 0);
+        Shot before(box.shot("frame", CRASH_AT - 1)), crash(box.shot("frame", CRASH_AT)),
+            last(box.shot("frame", CRASH_AT + c.stand)), rally(box.shot("frame", next));
+        ASSERT_TRUE(before.s && crash.s && last.s && rally.s);
+        EXPECT_EQ(lives_markers(before.s, 0), 7);
+        // Pim's ring (radius 5) inside draxel's (radius 9), around the crash point.
+        const long green = pixels_near(crash.s, CRASH_X, CRASH_Y, 7, PIM_GREEN) - pixels_near(before.s, CRASH_X, CRASH_Y, 7, PIM_GREEN);
+        const long yellow = pixels_near(crash.s, CRASH_X, CRASH_Y, 11, DRAXEL_YELLOW) - pixels_near(before.s, CRASH_X, CRASH_Y, 11, DRAXEL_YELLOW);
+        if (c.stand) {
+            EXPECT_GT(green, 30) << "pim's crash point is ringed in pim's green";
+            EXPECT_GT(yellow, 50) << "draxel's crash point is ringed in draxel's yellow";
+            EXPECT_GT(pixels_near(crash.s, CRASH_X - 20, CRASH_Y, 0, PIM_GREEN), 0) << "the trails stay in sight";
+        } else {
+            EXPECT_LE(green, 0) << "no ring without the stand";
+            EXPECT_LE(yellow, 0) << "no ring without the stand";
+        }
+        for (int p = 0; p < 2; ++p)
+            EXPECT_EQ(lives_markers(crash.s, p), 6) << "the lives bar counts the crash at once";
+        EXPECT_EQ(differing(crash.s, last.s), 0) << "the window stands until the stand's last frame";
+        EXPECT_EQ(pixels_near(rally.s, CRASH_X, CRASH_Y, 11, DRAXEL_YELLOW), 0) << "the next rally has no marks";
+        EXPECT_EQ(pixels_near(rally.s, WINDOW_X + 87, CRASH_Y, 0, PIM_GREEN), 1) << "the next rally's first step";
+        const auto rec = presents(hashes);
+        for (int f = CRASH_AT + 1; f <= CRASH_AT + c.stand; ++f)
+            EXPECT_EQ(rec.count(f), 1u) << "frame " << f << " of the stand is shown once";
+        // Crashes in frames 160 and 240 (with stands) or 160, 200, 240 and 280 (without): the
+        // stands' frames are no frames of the recording.
+        const int stands = c.stand ? 2 : 0;
+        EXPECT_EQ(recorded_frames(run), static_cast<uint32_t>(QUIT - 1 - stands * c.stand));
+
+        const fs::path played = Sandbox::root() / "played.txt";
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"KLAVIX_FRAME_HASHES", played.string()}, {"KLAVIX_HASH_SKIP", label_bands()}}, 60,
+                                  {"--replay=" + run.string()});
+        ASSERT_EQ(p.status, 0);
+        const auto back = presents(played);
+        long differ = 0;
+        for (long f = 1; f < QUIT; ++f)
+            differ += !back.count(f) || back.at(f) != rec.at(f);
+        EXPECT_EQ(differ, 0) << "frames of the playback that differ from the run's, stands and all";
+    }
+}
+
+// The pause over the countdown and over a match: the same texts on the same dimmed field, the
+// lobby's texts and digit not under them; only the match's dimmed trails differ.
+TEST(Pause, ReadsTheSameOverACountdownAsOverAMatch)
+{
+    struct Run {
+        int esc;
+        SDL_Surface* shot = nullptr;
+    };
+    Run runs[2] = {{20}, {CRASH_AT - 10}};
+    for (Run& run : runs) {
+        Sandbox box;
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"KLAVIX_HOLD_KEYS", BOTH_CHOOSE},
+                                   {"KLAVIX_EVENTS", "esc@" + std::to_string(run.esc)},
+                                   {"KLAVIX_SHOT_FRAMES", std::to_string(run.esc + 1)},
+                                   {"KLAVIX_QUIT_AT_FRAME", std::to_string(run.esc + 20)}},
+                                  60);
+        ASSERT_EQ(r.status, 0);
+        run.shot = box.shot("frame", run.esc + 1);
+        ASSERT_NE(run.shot, nullptr) << "the pause screen of the Esc in frame " << run.esc;
+    }
+    long white = 0, elsewhere = 0;
+    for (int y = WINDOW_Y; y < WINDOW_Y + WINDOW_H; ++y)
+        for (int x = WINDOW_X; x < WINDOW_X + WINDOW_W; ++x) {
+            const uint32_t a = rgb_at(runs[0].shot, x, y), b = rgb_at(runs[1].shot, x, y);
+            white += near(a, 0xFFFFFF);
+            elsewhere += a != b && y != CRASH_Y;  // the trails run along the start row
+        }
+    EXPECT_GT(white, 200) << "the pause's texts";
+    EXPECT_EQ(elsewhere, 0) << "pixels of the countdown's pause that the match's pause does not show";
+    for (Run& run : runs)
+        SDL_FreeSurface(run.shot);
+}
+
+// The labels, each against the game's own drawing of what it should say, in its band: nothing in
+// a lobby before any match; the key that plays the last match once one was played; REPLAY while
+// it plays (F5 held for one frame, or pressed and let go between two frames); DEMO.
+TEST(Labels, TheWindowSaysWhatItShows)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    glyphs_init();
+    // Seven head-on crashes end the match in frame 640; its stand ends in 680.
+    constexpr int AFTER_MATCH = 700, WATCH = 710;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string keys, taps;
+        int frame;
+        LabelKind kind;
+        bool last_match;
+    };
+    const std::string f5_tap = std::to_string(WATCH) + ":key:" + std::to_string(KEY_F5) + ":0";
+    const Case cases[] = {
+        {"a lobby before any match", {}, "", "", 50, LABEL_LIVE, false},
+        {"the lobby after a match", {}, BOTH_CHOOSE, "", AFTER_MATCH, LABEL_LIVE, true},
+        {"F5 held for a frame", {}, BOTH_CHOOSE + "," + hold(KEY_F5, WATCH, WATCH), "", WATCH + 20, LABEL_REPLAY, true},
+        {"F5 tapped between two frames", {}, BOTH_CHOOSE, f5_tap, WATCH + 20, LABEL_REPLAY, true},
+        {"the demo", {"--demo"}, "", "", 200, LABEL_DEMO, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"KLAVIX_HOLD_KEYS", c.keys},
+                                   {"KLAVIX_TAPS", c.taps},
+                                   {"KLAVIX_SHOT_FRAMES", std::to_string(c.frame)},
+                                   {"KLAVIX_QUIT_AT_FRAME", std::to_string(c.frame + 1)}},
+                                  60, c.args);
+        ASSERT_EQ(r.status, 0);
+        Shot shot(box.shot("frame", c.frame));
+        ASSERT_NE(shot.s, nullptr);
+        SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, PICTURE_W, PICTURE_H, 16, 0xF800, 0x07E0, 0x001F, 0);  // the screen's 5-6-5
+        Labels l;
+        l.on = true;
+        l.kind = c.kind;
+        l.speed = 2;  // 1x
+        l.last_match = c.last_match;
+        labels_draw(&l, GameState(), want);
+        long drawn = 0, missing = 0, extra = 0;
+        for (const PixelBox& b : LABEL_BANDS)
+            for (int y = b.y0; y <= b.y1; ++y)
+                for (int x = b.x0; x <= b.x1; ++x) {
+                    const bool w = light(rgb_at(want, x, y)), s = light(rgb_at(shot.s, x, y));
+                    drawn += w;
+                    missing += w && !s;
+                    extra += s && !w;
+                }
+        SDL_FreeSurface(want);
+        if (c.kind == LABEL_LIVE && !c.last_match)
+            EXPECT_EQ(drawn, 0);
+        else
+            EXPECT_GT(drawn, 100);
+        EXPECT_EQ(missing, 0) << "label pixels the window does not show";
+        EXPECT_EQ(extra, 0) << "white pixels in the bands beyond the label";
+    }
+    SDL_Quit();
+}
