@@ -322,13 +322,14 @@ TEST(ReplayPlayback, TwoStrongComputersMatchIsSmallAndPlaysBackOnTheDesktop)
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
     const Played run = play_headless(run_file);
-    EXPECT_EQ(run.frames, static_cast<uint32_t>(FRAMES - 1));
+    EXPECT_EQ(run.frames, static_cast<uint32_t>(FRAMES - 1 - run.crashes * STAND_FRAMES))
+        << "every frame until the quit but the stands after the crashes";
     ASSERT_GE(run.matches.size(), 1u) << "a whole match of the two in " << FRAMES << " frames";
     const Match& m = run.matches[0];
     EXPECT_GT(m.last - m.first, 20000) << "a match of strong play";
     const auto size = fs::file_size(run_file);
-    std::printf("two strong computers: %lu bytes for %d frames, the first match %ld frames\n",
-                static_cast<unsigned long>(size), FRAMES - 1, m.last - m.first + 1);
+    std::printf("two strong computers: %lu bytes for %lu frames, the first match %ld frames\n",
+                static_cast<unsigned long>(size), static_cast<unsigned long>(run.frames), m.last - m.first + 1);
     EXPECT_LT(size, 64u * 1024) << "the whole match and more";
 
     const fs::path played = Sandbox::root() / "played.txt";
