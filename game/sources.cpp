@@ -76,7 +76,8 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
     switch (s->kind) {
     case SOURCE_REPLAY:
         viewer_input(&s->viewer, in, people);
-        if (s->viewer.leave || s->played_out || !playback_more(&s->playback)) {
+        // A replay that ends with a crash still shows the stand after it.
+        if (s->viewer.leave || s->played_out || (!playback_more(&s->playback) && w.session.stand.left == 0)) {
             s->chord_spent = quit_chord(people);
             playback_over(s, w);
             return CHANGE_PLAYBACK_OVER;

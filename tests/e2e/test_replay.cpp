@@ -254,9 +254,11 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
         Result p = box.run_binary(KLAVIX_DESKTOP_EXE, playback_env(played), RUN_LIMIT_S, {"--replay=" + folder[0].string()});
         EXPECT_EQ(p.status, 0);
         const Presents back = presents(played);
-        // The playback ends with the match's last frame, before the stand of its last crash.
-        expect_same_frames(rec, 2, back, 1, match.frames + (match.crashes - 1) * STAND_FRAMES,
+        // The playback ends with the stand of the match's last crash, as the match did.
+        expect_same_frames(rec, 2, back, 1, match.frames + match.crashes * STAND_FRAMES,
                            "the match, stands and all");
+        EXPECT_EQ(back.rbegin()->first, static_cast<long>(match.frames + match.crashes * STAND_FRAMES))
+            << "no frame beyond the last stand";
     }
 }
 
@@ -546,7 +548,7 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
     expect_same_frames(p, 2, p, WATCH_AT, match.frames, "the match and its playback");
     EXPECT_EQ(p.rbegin()->first, static_cast<long>(QUIT - 1)) << "the game went on after the playback";
     // Back in the lobby as it was before the key: the same picture, nothing credited.
-    EXPECT_EQ(p.at(WATCH_AT + match.frames + (match.crashes - 1) * STAND_FRAMES + 10).back(), p.at(WATCH_AT - 1).back());
+    EXPECT_EQ(p.at(WATCH_AT + match.frames + match.crashes * STAND_FRAMES + 10).back(), p.at(WATCH_AT - 1).back());
 }
 
 // A playback left in the middle of its match, with Esc or the quit chord, or one that runs out
