@@ -154,6 +154,7 @@ int main(int argc, char** argv)
     HostFrame in;
     for (;;) {
         // The machine's side first, then every change of who plays, before anything runs.
+        host.own_keys = DESKTOP || sources.kind == SOURCE_REPLAY;
         host_frame(&host, &in);
         if (in.quit)
             leave();

@@ -94,16 +94,20 @@ void host_frame(Host* h, HostFrame* f)
     f->pads = pads_read(h->pads);
     const Uint8* keys = SDL_GetKeyState(NULL);
     f->keys = keyboard_read(h->keyboard, keys);
-    // A key held now that was up in the last frame went down, even when no event said so.
+    // A key held now that was up in the last frame went down, even when no event said so. The
+    // handheld's own keys only act in a playback: its other frames are spared the scan.
     uint32_t held = 0;
-    for (int i = 0; i < HOST_KEY_COUNT; ++i) {
+    for (int i = 0; i < HOST_KEY_COUNT && h->own_keys; ++i) {
         const OwnKey& o = OWN_KEYS[i];
         if (keys[o.sym] || (o.other && keys[o.other]) || (o.third && keys[o.third]))
             held |= 1u << o.key;
     }
     f->own_pressed |= held & ~h->own_held;
     h->own_held = held;
+#if !KLAVIX_HANDHELD
+    // Only the desktop's demo ends at any key; the handheld's frame is spared the scan.
     for (int k = 0; k < SDLK_LAST && !f->any_key; ++k)
         if (keys[k])
             f->any_key = true;
+#endif
 }

@@ -44,7 +44,7 @@ struct HostFrame {
     // frames counts), one HostKey bit each; M counts as often as it was pressed.
     uint32_t own_pressed;
     int32_t music_presses;
-    bool any_key;  // a key is held, or went down since the last frame
+    bool any_key;  // a key is held, or went down since the last frame (desktop)
     int32_t event_count;
     unsigned char events[HOST_EVENTS_MAX];  // HostEvent, oldest first
 };
@@ -55,9 +55,10 @@ struct Host {
     Display* display;
     Keyboard* keyboard;
     Pads* pads;
+    bool own_keys;      // whether the game's own keys are read: always on a desktop
     uint32_t own_held;  // the game's own keys held in the last frame, HostKey bits
 
-    Host() : buttons(0), display(0), keyboard(0), pads(0), own_held(0) {}
+    Host() : buttons(0), display(0), keyboard(0), pads(0), own_keys(true), own_held(0) {}
 };
 
 // Reads the frame's input: the button device first, then every event SDL has queued (the
