@@ -278,7 +278,8 @@ void settings_fault(Settings* s, int32_t line, const char* reason)
     ++s->faults;
     if (s->faults > SETTINGS_FAULTS_SHOWN + 1)
         return;
-    char out[SETTINGS_PATH_MAX + 256];
+    // Room for the path twice: a reason may name the file a link leads to.
+    char out[2 * SETTINGS_PATH_MAX + 256];
     if (s->faults == SETTINGS_FAULTS_SHOWN + 1)
         snprintf(out, sizeof out, "%s: more faults, not shown", s->path);
     else if (line > 0)
