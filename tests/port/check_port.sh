@@ -126,11 +126,14 @@ done
 
 # The test preloads, built for the device against the same root as the game: frames saved at
 # each present and pacing removed; the device's pads, below sdl12-compat.
+# LD_PRELOAD ends a name at a space: they are kept where no space is.
+preloads=$(mktemp -d)
+trap 'rm -rf -- "$preloads"' EXIT
 "$toolchain/bin/$target-gcc" --sysroot="$root" -shared -fPIC -O1 -D_GNU_SOURCE \
   -I"$root/usr/include/SDL" -I"$root/usr/include/$target/SDL" "$top/tests/e2e/preload.c" \
-  -o "$box/preload.so" -lSDL -lSDL_gfx -ldl -lpthread
+  -o "$preloads/preload.so" -lSDL -lSDL_gfx -ldl -lpthread
 "$toolchain/bin/$target-gcc" --sysroot="$root" -shared -fPIC -O1 -Wall -Werror "$top/tests/port/device_pads.c" \
-  -o "$box/device_pads.so" -ldl
+  -o "$preloads/device_pads.so" -ldl
 
 # The stand-in pads, as each device numbers its buttons, axes and hats ("TYPE AXES BUTTONS HATS
 # [axis rests]"), and each one's line in the controller list as PortMaster gives it, with the
@@ -179,7 +182,7 @@ launch() {  # launch SCRIPT
   # focus, and its dummy video driver never gives its window the focus; a device's does.
   (cd "$box" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$box" XDG_DATA_HOME="$box/share" \
      SDL_JOYSTICK_DISABLE_UDEV=1 SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy QEMU_LD_PREFIX="$device" \
-     QEMU_SET_ENV="LD_PRELOAD=$box/preload.so:$box/device_pads.so" KLAVIX_SHOT_DIR="$box/shots" \
+     QEMU_SET_ENV="LD_PRELOAD=$preloads/preload.so:$preloads/device_pads.so" KLAVIX_SHOT_DIR="$box/shots" \
      KLAVIX_SHOT_FRAMES="$shot_frames" KLAVIX_DEVICE_PADS="$device_pads" \
      KLAVIX_DEVICE_PAD_SCRIPT="$box/pads.txt" KLAVIX_QUIT_AT_FRAME="$quit_at" \
      timeout 300 "$box/card/ports/$1" > "$box/launch.log" 2>&1)
