@@ -8,8 +8,8 @@
 # game through the mappings as on a device. From what the game drew it checks: the lobby fills
 # each of four screens by the largest whole multiple, centred on black; with one pad both people
 # choose and steer their own trails; with two pads each plays one seat; against the computer the
-# pad plays the person; Select+Start (or Guide+Start) ends the game with status 0 and the match
-# kept as a replay. And the zip itself: both architectures, port.json's glibc the measured one
+# pad plays the person; Select+Start (or Guide+Start), or SIGTERM as a launcher's exit hotkey
+# sends it, ends the game with status 0 and the match kept as a replay. And the zip itself: both architectures, port.json's glibc the measured one
 # and at most 2.30, gameinfo.xml, the licences, the launch scripts passing shellcheck, every
 # ELF file's architecture and libraries.
 # Usage: tests/port/check_port.sh aarch64|armhf   (after scripts/port-build; as root, which may
@@ -214,7 +214,8 @@ done
 
 # Each case: what it shows | launch script | the pads plugged in | presses, lines "FIRST LAST PAD
 # INPUT..." separated by ';' (bN a button held, aN=V an axis, hN=V a hat; in the device's
-# numbers) | how the case ends: the stand-in's quit at frame 161, or the pad's chord | pim's and
+# numbers) | how the case ends: the stand-in's quit at frame 161, the pad's chord, or SIGTERM to
+# the game after frame 200 | pim's and
 # draxel's trails at frame 160 (up, down, on, computer).
 # Chosen in frames 1-10, steered from 11: by frame 160 the match has run long enough for ten
 # pixels of trail.
@@ -227,6 +228,7 @@ CASES=(
   "Select+Start on a Rockchip pad in a match: the game ends, the match kept|Klavix.sh|rockchip|1 10 0 b4 b5;11 400 0 b13 b1;200 260 0 b8 b9|chord|up down"
   "Guide+Start on an H700 pad against the computer in a match: the game ends, the match kept|Klavix vs Computer.sh|h700|1 10 0 b3;11 400 0 a1=-32767;200 260 0 b9 b10|chord|up computer"
   "Back+Start on the Xbox pad, the second one, in a match: the game ends|Klavix.sh|rockchip xbox|1 10 0 b1;1 10 1 b0;11 400 0 a1=-32767;11 400 1 h0=4;200 260 1 b6 b7|chord|up down"
+  "SIGTERM, as a launcher's exit hotkey sends it, in a match: the game ends, the match kept|Klavix vs Computer.sh|rockchip|1 10 0 b1;11 400 0 a1=-32767|term|up computer"
 )
 replays=$game/save/klavix/replays
 for c in "${CASES[@]}"; do
@@ -236,12 +238,20 @@ for c in "${CASES[@]}"; do
   # shellcheck disable=SC2086  # the pads' names, one word each
   control 640 480 $pads
   rm -rf -- "$replays"
+  watcher=
   if [ "$ending" = quit ]; then
     shot_frames=160 quit_at=161
   else
-    shot_frames=160,400 quit_at=600
+    shot_frames=160,200,400 quit_at=600
+  fi
+  if [ "$ending" = term ]; then
+    (for _ in $(seq 1500); do [ -f "$box/shots/frame-200.bmp" ] && break; sleep 0.2; done
+     pid=$(pgrep -f -- "$game/klavix.$arch" | head -n 1)
+     [ -n "$pid" ] && kill -TERM "$pid") &
+    watcher=$!
   fi
   launch "$script"
+  [ -z "$watcher" ] || wait "$watcher" || { echo "FAIL: the game was not there to be sent SIGTERM"; exit 1; }
   [ "$status" -eq 0 ] || { echo "FAIL: the game ended with status $status"; cat "$game/log.txt"; exit 1; }
   [ -f "$box/shots/frame-160.bmp" ] || { echo "FAIL: the match never reached frame 160"; cat "$game/log.txt"; exit 1; }
   # shellcheck disable=SC2086  # pim's and draxel's ways
@@ -254,8 +264,8 @@ for c in "${CASES[@]}"; do
            { echo "FAIL: the one pad was not shared"; cat "$game/log.txt"; exit 1; }
        fi ;;
   esac
-  if [ "$ending" = chord ]; then
-    [ ! -f "$box/shots/frame-400.bmp" ] || { echo "FAIL: the game went on after the chord"; exit 1; }
+  if [ "$ending" != quit ]; then
+    [ ! -f "$box/shots/frame-400.bmp" ] || { echo "FAIL: the game went on after the $ending"; exit 1; }
     n=$(find "$replays" -name 'klavix-*.replay' -size +0 2>/dev/null | wc -l)
     [ "$n" -eq 1 ] || { echo "FAIL: $n replays written, not the match's one"; cat "$game/log.txt"; exit 1; }
     echo "the game ended with status 0 before frame 400; the match's replay written"
