@@ -245,6 +245,7 @@ for c in "${CASES[@]}"; do
     shot_frames=160,200,400 quit_at=600
   fi
   if [ "$ending" = term ]; then
+    rm -f "$box/shots"/*  # the last case's frames are not this one's
     (for _ in $(seq 1500); do [ -f "$box/shots/frame-200.bmp" ] && break; sleep 0.2; done
      pid=$(pgrep -f -- "$game/klavix.$arch" | head -n 1)
      [ -n "$pid" ] && kill -TERM "$pid") &
