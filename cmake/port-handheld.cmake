@@ -37,6 +37,11 @@ else()
   set(CMAKE_CXX_COMPILER ${target}-g++)
 endif()
 set(CMAKE_SYSROOT "${KLAVIX_SYSROOT}")
+# The root's libraries sit in Debian's folders for the architecture. CMake learns their name from
+# the compiler's link line, which it cannot read when a path there holds a space: named here.
+set(CMAKE_LIBRARY_ARCHITECTURE ${target})
+set(CMAKE_C_LIBRARY_ARCHITECTURE ${target})
+set(CMAKE_CXX_LIBRARY_ARCHITECTURE ${target})
 set(CMAKE_FIND_ROOT_PATH "${KLAVIX_SYSROOT}")
 
 # The device has its own C library but not necessarily this compiler's C++ runtime: the runtime

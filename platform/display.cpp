@@ -114,6 +114,12 @@ void display_video_start()
             return;
     }
     unsetenv("SDL_VIDEODRIVER");
+    // Last, SDL 2's own choice through sdl12-compat (1.2.50 and later): a handheld's driver of
+    // its own, such as mali or KMSDRM_LEGACY. SDL 2 picks no text-mode or headless driver
+    // unnamed; the classic library's own choice may take the terminal with one.
+    const SDL_version* v = SDL_Linked_Version();
+    if (v->major == 1 && v->minor == 2 && v->patch >= 50)
+        SDL_Init(SDL_INIT_VIDEO);
 }
 #endif
 

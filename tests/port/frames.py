@@ -5,10 +5,10 @@
       the shot is W x H; outside the 320x240 screen enlarged K times and centred it is black;
       inside, every K x K block is one colour; the lobby's white texts are there; with
       REFERENCE (a shot at 1x), the screen is that one, pixel for pixel
-  frames.py steered SHOT W H K
-      pim's green trail went up from its start and draxel's yellow one went left
-  frames.py computer SHOT W H K
-      pim's green trail went up from its start and draxel's is a trail of its own"""
+  frames.py trails SHOT W H K PIM DRAXEL
+      each player's trail went the way named (up, down, or on, the way each starts: pim right,
+      draxel left) from its start and no other way; DRAXEL computer: draxel's is a trail of its
+      own, the computer's"""
 import struct
 import sys
 
@@ -71,7 +71,14 @@ def placed(shot, w, h, k, reference=None):
     print(f"{shot}: {w}x{h}, the screen at {k}x from ({left}, {top}) on black")
 
 
-def steered(shot, w, h, k, computer=False):
+START = ((86, 111), (166, 111))  # pim's and draxel's starts on the playfield
+STEPS = {"up": (0, -1), "down": (0, 1), "on": None}
+START_STEP = ((1, 0), (-1, 0))  # pim goes right at first, draxel left
+COLOURS = ((0, 255, 0), (255, 255, 0))
+NAMES = ("pim", "draxel")
+
+
+def trails(shot, w, h, k, ways):
     _, _, rows = read_bmp(shot)
     left, top = (w - SCREEN_W * k) // 2, (h - SCREEN_H * k) // 2
 
@@ -81,25 +88,35 @@ def steered(shot, w, h, k, computer=False):
     def near(p, q):  # the window's 8-bit channels from the screen's 5 and 6 bits
         return all(abs(a - b) <= 8 for a, b in zip(p, q))
 
-    green, yellow = (0, 255, 0), (255, 255, 0)
-    checks = [(near(field(86, 101), green), "pim's trail, ten pixels up from its start"),
-              (not near(field(96, 111), green), "pim went right: the stick did not steer"),
-              ]
-    if computer:
-        trail = sum(near(rows[y][x], yellow) for y in range(top, top + SCREEN_H * k, k)
-                    for x in range(left, left + SCREEN_W * k, k))
-        checks.append((trail >= 20, f"draxel's trail is {trail} pixels: the computer did not play"))
-    else:
-        checks.append((near(field(156, 111), yellow), "draxel's trail, ten pixels left from its start"))
-    for ok, what in checks:
-        if not ok:
-            sys.exit(f"FAIL: {what}")
-    print(f"{shot}: pim's pad chose and steered up; " + ("the computer played draxel" if computer else "draxel's pad chose"))
+    said = []
+    for player, way in enumerate(ways):
+        colour, (sx, sy) = COLOURS[player], START[player]
+        if way == "computer":
+            trail = sum(near(rows[y][x], colour) for y in range(top, top + SCREEN_H * k, k)
+                        for x in range(left, left + SCREEN_W * k, k))
+            if trail < 20:
+                sys.exit(f"FAIL: {NAMES[player]}'s trail is {trail} pixels: the computer did not play")
+            said.append(f"the computer played {NAMES[player]}")
+            continue
+        step = STEPS[way] or START_STEP[player]
+        # Ten pixels the way named holds the trail; ten pixels each other way from the start
+        # (but back along the first steps) does not.
+        if not near(field(sx + 10 * step[0], sy + 10 * step[1]), colour):
+            sys.exit(f"FAIL: {NAMES[player]}'s trail did not go {way} from its start")
+        for other in ((0, -1), (0, 1), START_STEP[player]):
+            if other == step:
+                continue
+            if near(field(sx + 10 * other[0], sy + 10 * other[1]), colour):
+                sys.exit(f"FAIL: {NAMES[player]}'s trail went {other} from its start, not only {way}")
+        said.append(f"{NAMES[player]} went {way}")
+    print(f"{shot}: " + ", ".join(said))
 
 
 if __name__ == "__main__":
     what, shot, w, h, k = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
     if what == "placed":
         placed(shot, w, h, k, sys.argv[6] if len(sys.argv) > 6 else None)
+    elif what == "trails":
+        trails(shot, w, h, k, (sys.argv[6], sys.argv[7]))
     else:
-        steered(shot, w, h, k, what == "computer")
+        sys.exit(f"frames.py: no check {what}")
