@@ -68,20 +68,6 @@ void leave()
     launcher_handoff(recordings_leave(&recordings) ? 0 : 1);
 }
 
-// The command line as this profile takes it: -1 to go on, else the status to end with.
-int profile_options()
-{
-    if (!DESKTOP && options.keys)  // the handheld's keys are its own
-        return options_refuse("unknown option --keys=", options.keys, DESKTOP);
-    if (!DESKTOP && options.fullscreen)  // the handheld's screen is the video mode itself
-        return options_refuse("unknown option ", options.fullscreen, DESKTOP);
-#if !KLAVIX_HANDHELD
-    return desktop_options(options, &keyboard.map, &people_bits);
-#else
-    return -1;
-#endif
-}
-
 // Returns false when the game cannot run; the message has been printed.
 bool start_up()
 {
@@ -141,8 +127,10 @@ int main(int argc, char** argv)
     // Standard output may be a pipe or a file: every line must be out before an exec or exit.
     std::setvbuf(stdout, NULL, _IOLBF, 0);
     int status = options_read(argc, argv, &options, DESKTOP);
+#if !KLAVIX_HANDHELD
     if (status < 0)
-        status = profile_options();
+        status = desktop_options(options, &keyboard.map, &people_bits);
+#endif
     if (status >= 0)
         return status;
     if ((options.replay && !sources_read(options.replay, &replay)) ||

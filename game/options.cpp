@@ -204,5 +204,9 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         o->computer_level = LEVEL_BEGINNER;  // quick, lively matches unless asked otherwise
     if (o->level_given && o->computer_seat == NO_SEAT && !o->demo)
         return options_refuse("--level chooses the computer's strength and needs --computer", "", desktop);
+    if (!desktop && o->keys)  // the handheld's keys are its own
+        return options_refuse("unknown option --keys=", o->keys, desktop);
+    if (!desktop && o->fullscreen)  // the handheld's screen is the video mode itself
+        return options_refuse("unknown option ", o->fullscreen, desktop);
     return -1;
 }

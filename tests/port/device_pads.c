@@ -81,10 +81,10 @@ static int parse_input(const char* token, struct input* in)
 
 static void read_pads(void)
 {
-    const char* spec = getenv("KLAVIX_DEVICE_PADS");
-    if (!spec)
+    const char* list = getenv("KLAVIX_DEVICE_PADS");
+    if (!list)
         return;
-    char* copy = strdup(spec);
+    char* copy = strdup(list);
     char* save = NULL;
     for (char* one = strtok_r(copy, ";", &save); one && pad_count < MAX_PADS; one = strtok_r(NULL, ";", &save)) {
         struct pad* p = &pads[pad_count];
