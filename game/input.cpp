@@ -104,3 +104,10 @@ void match_input(GameState& g, uint32_t snapshot)
     steer(g, PIM, snapshot);
     steer(g, DRAXEL, snapshot);
 }
+
+uint32_t seat_controls(int player)
+{
+    const Steering& s = STEERING[player == PIM ? PIM : DRAXEL];
+    const uint32_t steering = s.left | s.right | s.turn_left | s.turn_right;
+    return player == PIM ? steering | PIM_ROTATE | PIM_NORMAL : steering | DRAXEL_ROTATE | DRAXEL_NORMAL;
+}

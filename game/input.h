@@ -19,6 +19,10 @@ uint32_t without_quit_chord(uint32_t snapshot);
 // pause, which goes on when a player presses it.
 bool normal_choice_held(int player, uint32_t snapshot);
 
+// Every snapshot bit a player's seat reads: the lobby's two choices and the four steering
+// controls. Called by network play, where each machine sends only its own seat's presses.
+uint32_t seat_controls(int player);
+
 // Applies the lobby's choices; returns true when the quit chord is held, and the caller then
 // hands over to the launcher. Called by the input step while no match runs.
 bool lobby_input(GameState& g, uint32_t snapshot);

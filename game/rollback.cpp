@@ -1,0 +1,281 @@
+// Network play's rollback. A frame's state is small (the rules' state, the score, the frame
+// counter); the playfield is not copied but logged, since a frame paints at most two pixels,
+// each on an empty one, and otherwise wipes it whole at a rally start.
+#include "game/rollback.h"
+
+#include "game/input.h"
+#include "game/pause.h"
+#include "gfx/layers.h"
+
+#include <SDL_gfxPrimitives.h>
+#include <string.h>
+
+namespace {
+
+uint32_t fnv(uint32_t h, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) {
+        h ^= (v >> (8 * i)) & 0xFFu;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// A pixel's share of the trails' hash: a sum of these does not depend on the order the pixels
+// were painted in, and grows by one term a pixel.
+uint32_t pixel_term(uint32_t entry)
+{
+    uint32_t h = entry * 0x9E3779B1u + 0x7F4A7C15u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+uint32_t& slot(uint32_t* ring, int32_t frame)
+{
+    return ring[frame % ROLLBACK_INPUTS];
+}
+
+void log_pixel(Rollback* r, int p, int32_t x, int32_t y)
+{
+    const uint32_t entry = static_cast<uint32_t>(x) | static_cast<uint32_t>(y) << 8 | static_cast<uint32_t>(p) << 16;
+    r->log[r->log_end % ROLLBACK_LOG] = entry;
+    ++r->log_end;
+    r->trails += pixel_term(entry);
+}
+
+void set_pixel(const Surfaces& out, uint32_t entry, bool painted)
+{
+    const int p = static_cast<int>(entry >> 16 & 1u);
+    SDL_Rect at;
+    at.x = static_cast<Sint16>(entry & 0xFFu);
+    at.y = static_cast<Sint16>(entry >> 8 & 0xFFu);
+    at.w = at.h = 1;
+    if (painted)
+        pixelColor(out.playfield, at.x, at.y, out.trail[p]);
+    else
+        SDL_FillRect(out.playfield, &at, 0);
+}
+
+// What the frame did to the playfield, told by its state before and after: the match step ran
+// in a running match or in the frame its countdown ended; it wiped the field when it started
+// the match or took a life, and otherwise painted both points where they now are.
+void log_frame(Rollback* r, const GameState& before, const GameState& after)
+{
+    const bool started = !before.match_running && before.countdown == 1;
+    const bool stepped = before.match_running || started;
+    if (!stepped)
+        return;
+    const int32_t lives = started ? LIVES_PER_MATCH : before.lives[PIM];
+    const int32_t lives_draxel = started ? LIVES_PER_MATCH : before.lives[DRAXEL];
+    const bool crashed = after.lives[PIM] != lives || after.lives[DRAXEL] != lives_draxel;
+    if (started || crashed) {
+        r->rally_at = r->log_end;
+        r->trails = 0;
+        ++r->wipes;
+    }
+    if (!crashed)
+        for (int p = PIM; p <= DRAXEL; ++p)
+            log_pixel(r, p, after.x[p], after.y[p]);
+}
+
+// Puts the world and the playfield back to the start of a frame still kept.
+void restore(Rollback* r, World& w, int32_t frame)
+{
+    const RollbackSave& s = r->saved[frame % ROLLBACK_SAVED];
+    if (w.out.playfield) {
+        if (s.wipes == r->wipes) {
+            for (uint32_t i = s.log_end; i != r->log_end; ++i)
+                set_pixel(w.out, r->log[i % ROLLBACK_LOG], false);
+        } else {
+            SDL_FillRect(w.out.playfield, NULL, 0);
+            for (uint32_t i = s.rally_at; i != s.log_end; ++i)
+                set_pixel(w.out, r->log[i % ROLLBACK_LOG], true);
+            r->panels_stale = true;
+        }
+    }
+    r->log_end = s.log_end;
+    r->rally_at = s.rally_at;
+    r->wipes = s.wipes;
+    r->trails = s.trails;
+    w.game = s.game;
+    w.session.wins[PIM] = s.wins[PIM];
+    w.session.wins[DRAXEL] = s.wins[DRAXEL];
+    w.frame_counter = s.frame_counter;
+    r->frame = frame;
+}
+
+// One frame's rules without drawing anything but the playfield: the lobby step's countdown,
+// the input step, the match step.
+void advance(Rollback* r, World& w)
+{
+    rollback_save(r, w);
+    const uint32_t snapshot = rollback_snapshot(r);
+    if (!w.game.match_running)
+        countdown_step(w.game, w.out);
+    frame_input(w, snapshot);
+    frame_rules(w);
+    rollback_ran(r, w);
+}
+
+void confirm(Rollback* r)
+{
+    r->confirmed = r->remote_upto < r->frame ? r->remote_upto : r->frame;
+    if (r->wrong_from >= 0 && r->wrong_from < r->confirmed)
+        r->confirmed = r->wrong_from;
+}
+
+}  // namespace
+
+uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails)
+{
+    const GameState& g = w.game;
+    uint32_t h = 2166136261u;
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        h = fnv(h, g.x[p]);
+        h = fnv(h, g.y[p]);
+        h = fnv(h, g.heading[p]);
+        h = fnv(h, g.turn_memory[p]);
+        h = fnv(h, g.lives[p]);
+        h = fnv(h, g.lost[p]);
+        h = fnv(h, g.scheme[p]);
+        h = fnv(h, w.session.wins[p]);
+    }
+    h = fnv(h, g.match_running);
+    h = fnv(h, g.countdown);
+    h = fnv(h, frame);
+    return fnv(h, static_cast<int32_t>(trails));
+}
+
+void rollback_begin(Rollback* r, const World& w, int seat, int delay)
+{
+    r->seat = seat;
+    r->seat_bits[PIM] = seat_controls(PIM);
+    r->seat_bits[DRAXEL] = seat_controls(DRAXEL);
+    r->frame = 0;
+    r->local_upto = 0;
+    r->remote_upto = 0;
+    r->confirmed = 0;
+    r->handed = 0;
+    r->wrong_from = -1;
+    r->deepest = 0;
+    r->log_end = r->rally_at = r->wipes = r->trails = 0;
+    r->panels_stale = false;
+    memset(r->local, 0, sizeof r->local);
+    memset(r->remote, 0, sizeof r->remote);
+    memset(r->predicted, 0, sizeof r->predicted);
+    memset(r->hashes, 0, sizeof r->hashes);
+    (void)w;
+    if (delay > ROLLBACK_DELAY_MAX)
+        delay = ROLLBACK_DELAY_MAX;
+    for (int i = 0; i < delay; ++i)
+        rollback_local(r, 0);
+}
+
+int32_t rollback_local(Rollback* r, uint32_t presses)
+{
+    const int32_t frame = r->local_upto++;
+    slot(r->local, frame) = presses & r->seat_bits[r->seat];
+    return frame;
+}
+
+bool rollback_remote(Rollback* r, int32_t frame, uint32_t presses)
+{
+    if (frame < r->remote_upto)
+        return true;  // told again, since the peer had not heard that it arrived
+    if (frame > r->remote_upto || frame >= r->confirmed + ROLLBACK_INPUTS - ROLLBACK_DELAY_MAX - 1)
+        return false;
+    presses &= r->seat_bits[r->seat ^ 1];
+    slot(r->remote, frame) = presses;
+    ++r->remote_upto;
+    if (frame < r->frame && slot(r->predicted, frame) != presses && (r->wrong_from < 0 || frame < r->wrong_from))
+        r->wrong_from = frame;
+    confirm(r);
+    return true;
+}
+
+int32_t rollback_mend(Rollback* r, World& w)
+{
+    if (r->wrong_from < 0)
+        return 0;
+    const int32_t now = r->frame;
+    const int32_t depth = now - r->wrong_from;
+    restore(r, w, r->wrong_from);
+    r->wrong_from = -1;
+    while (r->frame < now)
+        advance(r, w);
+    if (r->panels_stale && w.out.display)
+        side_panels(w.out.display, w.game.lives, w.out.frame_picture, w.out.trail);
+    r->panels_stale = false;
+    if (depth > r->deepest)
+        r->deepest = depth;
+    confirm(r);
+    return depth;
+}
+
+bool rollback_ready(const Rollback* r)
+{
+    return r->local_upto >= r->frame && r->frame - r->remote_upto < ROLLBACK_WINDOW;
+}
+
+void rollback_save(Rollback* r, const World& w)
+{
+    RollbackSave& s = r->saved[r->frame % ROLLBACK_SAVED];
+    s.game = w.game;
+    s.wins[PIM] = w.session.wins[PIM];
+    s.wins[DRAXEL] = w.session.wins[DRAXEL];
+    s.frame_counter = w.frame_counter;
+    s.log_end = r->log_end;
+    s.rally_at = r->rally_at;
+    s.wipes = r->wipes;
+    s.trails = r->trails;
+}
+
+uint32_t rollback_snapshot(Rollback* r)
+{
+    const int32_t f = r->frame;
+    uint32_t remote = 0;
+    if (f < r->remote_upto)
+        remote = slot(r->remote, f);
+    else if (r->remote_upto > 0)
+        remote = slot(r->remote, r->remote_upto - 1);
+    slot(r->predicted, f) = remote;
+    return slot(r->local, f) | remote;
+}
+
+void rollback_ran(Rollback* r, const World& w)
+{
+    log_frame(r, r->saved[r->frame % ROLLBACK_SAVED].game, w.game);
+    slot(r->hashes, r->frame) = rollback_state_hash(w, r->frame, r->trails);
+    ++r->frame;
+    confirm(r);
+}
+
+bool rollback_confirmed_next(Rollback* r, uint32_t* snapshot)
+{
+    if (r->handed >= r->confirmed)
+        return false;
+    *snapshot = slot(r->local, r->handed) | slot(r->remote, r->handed);
+    ++r->handed;
+    return true;
+}
+
+bool rollback_confirmed_hash(const Rollback* r, int32_t* frame, uint32_t* hash)
+{
+    if (r->confirmed == 0)
+        return false;
+    *frame = r->confirmed - 1;
+    *hash = r->hashes[*frame % ROLLBACK_INPUTS];
+    return true;
+}
+
+RollbackCheck rollback_check(const Rollback* r, int32_t frame, uint32_t hash)
+{
+    if (frame < 0 || frame >= r->confirmed || frame <= r->frame - ROLLBACK_INPUTS)
+        return CHECK_UNKNOWN;
+    return r->hashes[frame % ROLLBACK_INPUTS] == hash ? CHECK_SAME : CHECK_DIFFERENT;
+}

@@ -1,0 +1,103 @@
+// Network play's rollback: every frame's state kept for a few frames, the remote seat's presses
+// predicted (held as last seen), and the frames run again with the same rules when the real
+// presses differ; hashes of the frames both machines ran with real presses. The rules never
+// learn that it happens: they are saved, put back and stepped, nothing else.
+#pragma once
+
+#include "game/frame.h"
+
+#include <stdint.h>
+
+enum {
+    ROLLBACK_WINDOW = 8,     // frames run on a prediction before the game waits for the peer
+    ROLLBACK_DELAY_MAX = 3,  // frames a local press waits before it counts
+    ROLLBACK_SAVED = 16,     // states kept: the window, the delay and room to spare
+    ROLLBACK_INPUTS = 32,    // presses and hashes kept, by frame
+    // Trail pixels of the rally in force and those after it: a rally paints two pixels a frame,
+    // each on an empty one, so it never paints more than the field holds.
+    ROLLBACK_LOG = 1 << 17
+};
+
+// The state at the start of one frame: everything the rules read or change, and where the
+// playfield's log stood.
+struct RollbackSave {
+    GameState game;
+    int32_t wins[2];
+    int32_t frame_counter;
+    uint32_t log_end;  // log entries painted before this frame
+    uint32_t rally_at; // the first log entry of the rally in force
+    uint32_t wipes;    // rally starts so far: a change means the playfield was wiped
+    uint32_t trails;   // the hash of the trails on the playfield
+};
+
+enum RollbackCheck { CHECK_UNKNOWN, CHECK_SAME, CHECK_DIFFERENT };
+
+struct Rollback {
+    int32_t seat;           // the local seat
+    uint32_t seat_bits[2];  // each seat's controls in the snapshot
+    int32_t frame;          // the next frame to run
+    int32_t local_upto;     // local presses are known for the frames before this one
+    int32_t remote_upto;    // the remote seat's presses are known for the frames before this one
+    int32_t confirmed;      // the frames before this one ran with real presses on both seats
+    int32_t handed;         // confirmed frames handed to the recordings
+    int32_t wrong_from;     // the first frame run on a prediction that proved wrong, or -1
+    int32_t deepest;        // the most frames run again at once
+    uint32_t local[ROLLBACK_INPUTS];
+    uint32_t remote[ROLLBACK_INPUTS];
+    uint32_t predicted[ROLLBACK_INPUTS];  // the remote presses each frame ran with
+    uint32_t hashes[ROLLBACK_INPUTS];     // each frame's state hash once its rules ran
+    RollbackSave saved[ROLLBACK_SAVED];
+    uint32_t log_end, rally_at, wipes, trails;
+    bool panels_stale;  // a rally start was undone: the side panels show lives of another rally
+    uint32_t log[ROLLBACK_LOG];  // trail pixels: x, y << 8, player << 16
+};
+
+// Starts network play at frame 0 from the world as it stands (a lobby), for the local seat, with
+// `delay` frames of input delay (each filled with no presses). Called when a peer connects.
+void rollback_begin(Rollback* r, const World& w, int seat, int delay);
+
+// The local seat's presses for the next frame that has none; only that seat's controls are
+// kept. Returns the frame they count in. Called once per frame that runs.
+int32_t rollback_local(Rollback* r, uint32_t presses);
+
+// The remote seat's presses for a frame, from the peer; only that seat's controls are kept.
+// Frames already known are ignored; a frame beyond the next one expected, or too far ahead to
+// be kept, is refused (false). A frame already run on another prediction is run again at the
+// next rollback_mend. Called by network play for each frame a packet carries, oldest first.
+bool rollback_remote(Rollback* r, int32_t frame, uint32_t presses);
+
+// Runs again, with the presses now known, every frame from the first one run on a wrong
+// prediction; the world ends where it was, with the right past. Returns how many frames ran
+// again (0: none). Called at the top of every network frame.
+int32_t rollback_mend(Rollback* r, World& w);
+
+// Whether the next frame may run: the peer is no more than the window behind. Its local presses
+// are those given by rollback_local in the frame itself when there is no input delay. Called at the top of every network frame, after rollback_mend.
+bool rollback_ready(const Rollback* r);
+
+// Keeps the world as it stands at the start of the next frame. Called before the frame's lobby
+// step.
+void rollback_save(Rollback* r, const World& w);
+
+// The next frame's snapshot: the local presses with the remote ones, real or predicted.
+// Called once per frame after rollback_save and rollback_local.
+uint32_t rollback_snapshot(Rollback* r);
+
+// After the frame's rules ran: the trail pixels it painted go to the log, its hash is kept
+// and the frame counts as run. Called once per frame after the frame's end.
+void rollback_ran(Rollback* r, const World& w);
+
+// The next confirmed frame's snapshot not yet handed out, oldest first; false when none is
+// left. Called by network play each frame, for the recordings.
+bool rollback_confirmed_next(Rollback* r, uint32_t* snapshot);
+
+// The newest confirmed frame and its state's hash; false before any. Called when a packet is
+// made.
+bool rollback_confirmed_hash(const Rollback* r, int32_t* frame, uint32_t* hash);
+
+// Compares the peer's hash of a confirmed frame with ours. Called for each packet's hash.
+RollbackCheck rollback_check(const Rollback* r, int32_t frame, uint32_t hash);
+
+// The hash of a world's state: the rules' state, the score, the frame and the trails' hash.
+// Called by rollback_ran and by the tests.
+uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails);

@@ -1,0 +1,225 @@
+// Rollback over whole matches of two computers on the headless display: two machines whose
+// presses reach each other late agree on every confirmed frame with a straight run, and a run
+// rolled back and replayed in every frame ends each frame with the straight run's state and
+// playfield.
+#include "game/computer.h"
+#include "game/frame.h"
+#include "game/input.h"
+#include "game/rollback.h"
+#include "gfx/font.h"
+#include "platform/display.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr long FRAME_LIMIT = 200000;
+
+// One machine: its world and its rollback.
+struct Machine {
+    std::unique_ptr<World> world = std::make_unique<World>();
+    std::unique_ptr<Rollback> rb = std::make_unique<Rollback>();
+    std::vector<uint32_t> confirmed;  // confirmed snapshots, in order
+    std::vector<uint32_t> hashes;     // their states' hashes
+};
+
+class RollbackPlay : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        glyphs_init();
+        ASSERT_TRUE(display_open(&display));
+    }
+
+    void TearDown() override
+    {
+        for (SDL_Surface* s : fields)
+            SDL_FreeSurface(s);
+        if (display.screen)
+            SDL_FreeSurface(display.screen);
+        SDL_Quit();
+    }
+
+    void open(Machine& m, int seat, int delay)
+    {
+        m.world->out.display = &display;
+        m.world->out.playfield = playfield_create();
+        ASSERT_NE(m.world->out.playfield, nullptr);
+        fields.push_back(m.world->out.playfield);
+        world_start(*m.world);
+        m.world->frame_counter = 2;
+        rollback_begin(m.rb.get(), *m.world, seat, delay);
+    }
+
+    // One frame in the frame loop's order; `local` gives the local presses from the state
+    // after the lobby step. Returns false when the frame waited for the peer.
+    template <typename Local>
+    bool frame(Machine& m, Local local)
+    {
+        rollback_mend(m.rb.get(), *m.world);
+        if (!rollback_ready(m.rb.get()))
+            return false;
+        rollback_save(m.rb.get(), *m.world);
+        frame_begin(*m.world);
+        rollback_local(m.rb.get(), local());
+        const uint32_t snapshot = rollback_snapshot(m.rb.get());
+        frame_input(*m.world, snapshot);
+        frame_end(*m.world);
+        rollback_ran(m.rb.get(), *m.world);
+        uint32_t s = 0;
+        while (rollback_confirmed_next(m.rb.get(), &s)) {
+            m.confirmed.push_back(s);
+            m.hashes.push_back(m.rb->hashes[(m.confirmed.size() - 1) % ROLLBACK_INPUTS]);
+        }
+        return true;
+    }
+
+    static std::vector<Uint8> pixels(const World& w)
+    {
+        const SDL_Surface* f = w.out.playfield;
+        const Uint8* p = static_cast<const Uint8*>(f->pixels);
+        return std::vector<Uint8>(p, p + static_cast<size_t>(f->pitch) * f->h);
+    }
+
+    Display display;
+    std::vector<SDL_Surface*> fields;
+};
+
+// A press on its way: the frame it counts in, the presses, and when it arrives.
+struct Sent {
+    int32_t frame;
+    uint32_t presses;
+    long arrives;
+};
+
+TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRun)
+{
+    Machine m[2];
+    open(m[PIM], PIM, 2);
+    open(m[DRAXEL], DRAXEL, 2);
+    auto c = std::make_unique<Computer[]>(2);
+    computer_start(&c[PIM], PIM, LEVEL_STRONG, 31);
+    computer_start(&c[DRAXEL], DRAXEL, LEVEL_STRONG, 32);
+    std::deque<Sent> wire[2];  // to each seat
+    for (int s = PIM; s <= DRAXEL; ++s)
+        for (int32_t f = 0; f < 2; ++f)  // the input delay's frames, without presses
+            wire[s].push_back({f, 0, 0});
+    uint32_t jitter = 12345;
+    long stalls = 0;
+    bool ended = false;
+    for (long t = 0; t < FRAME_LIMIT && !ended; ++t) {
+        for (int s = PIM; s <= DRAXEL; ++s) {
+            // What reached this machine by now, in order, as redundant packets deliver it.
+            while (!wire[s].empty() && wire[s].front().arrives <= t) {
+                ASSERT_TRUE(rollback_remote(m[s].rb.get(), wire[s].front().frame, wire[s].front().presses));
+                wire[s].pop_front();
+            }
+            const bool rolled = m[s].rb->wrong_from >= 0;
+            World& w = *m[s].world;
+            int32_t sent_frame = -1;
+            uint32_t sent = 0;
+            const bool ran = frame(m[s], [&] {
+                if (rolled)
+                    c[s].synced = 0;  // the trails it had seen were undone
+                sent = computer_buttons(&c[s], w.game, w.out.playfield);
+                sent_frame = m[s].rb->local_upto;
+                return sent;
+            });
+            stalls += !ran;
+            if (sent_frame >= 0) {
+                jitter = jitter * 1103515245u + 12345u;
+                // 1 to 7 frames late, never overtaking what went before.
+                long arrives = t + 1 + static_cast<long>(jitter >> 16) % 7;
+                if (!wire[s ^ 1].empty() && wire[s ^ 1].back().arrives > arrives)
+                    arrives = wire[s ^ 1].back().arrives;
+                wire[s ^ 1].push_back({sent_frame, sent & seat_controls(s), arrives});
+            }
+        }
+        // The match is over on both machines and both have confirmed every frame they ran.
+        ended = m[PIM].confirmed.size() > 300 && !m[PIM].world->game.match_running &&
+                m[PIM].world->session.wins[PIM] + m[PIM].world->session.wins[DRAXEL] == 1 &&
+                m[PIM].rb->confirmed == m[PIM].rb->frame && m[DRAXEL].rb->confirmed == m[DRAXEL].rb->frame &&
+                m[PIM].rb->frame == m[DRAXEL].rb->frame;
+    }
+    ASSERT_TRUE(ended) << "the match never ended on both machines";
+    EXPECT_GT(m[PIM].rb->deepest, 1) << "late presses never made a machine run frames again";
+    EXPECT_LE(m[PIM].rb->deepest, ROLLBACK_WINDOW);
+    EXPECT_EQ(m[PIM].confirmed, m[DRAXEL].confirmed) << "the machines confirmed different presses";
+    EXPECT_EQ(m[PIM].hashes, m[DRAXEL].hashes) << "the machines confirmed different states";
+    EXPECT_EQ(std::memcmp(&m[PIM].world->game, &m[DRAXEL].world->game, sizeof(GameState)), 0);
+    EXPECT_EQ(pixels(*m[PIM].world), pixels(*m[DRAXEL].world)) << "the playfields differ";
+
+    // The same presses in a straight run, each frame's remote presses known before it runs.
+    Machine straight;
+    open(straight, PIM, 0);
+    const std::vector<uint32_t>& run = m[PIM].confirmed;
+    for (size_t f = 0; f < run.size(); ++f) {
+        ASSERT_TRUE(rollback_remote(straight.rb.get(), static_cast<int32_t>(f), run[f]));
+        ASSERT_TRUE(frame(straight, [&] { return run[f]; }));
+        ASSERT_EQ(straight.rb->deepest, 0);
+    }
+    EXPECT_EQ(straight.hashes, m[PIM].hashes) << "the confirmed states are not the straight run's";
+    EXPECT_EQ(std::memcmp(&straight.world->game, &m[PIM].world->game, sizeof(GameState)), 0);
+    EXPECT_EQ(straight.world->session.wins[PIM], m[PIM].world->session.wins[PIM]);
+    EXPECT_EQ(pixels(*straight.world), pixels(*m[PIM].world));
+}
+
+TEST_F(RollbackPlay, EveryFrameRolledBackAndReplayedEndsAsTheStraightRun)
+{
+    // The presses of a whole match of two computers, played straight once.
+    Machine straight;
+    open(straight, PIM, 0);
+    auto c = std::make_unique<Computer[]>(2);
+    computer_start(&c[PIM], PIM, LEVEL_STRONG, 41);
+    computer_start(&c[DRAXEL], DRAXEL, LEVEL_BEGINNER, 42);
+    std::vector<uint32_t> run;
+    std::vector<std::vector<Uint8>> fields_after;
+    bool started = false;
+    for (long f = 0; f < FRAME_LIMIT; ++f) {
+        World& w = *straight.world;
+        uint32_t word = 0;
+        // The other seat's presses are known before the frame's snapshot is made.
+        ASSERT_TRUE(frame(straight, [&] {
+            word = computer_buttons(&c[PIM], w.game, w.out.playfield) |
+                   computer_buttons(&c[DRAXEL], w.game, w.out.playfield);
+            // The draxel half goes in as the remote seat's, for this very frame.
+            EXPECT_TRUE(rollback_remote(straight.rb.get(), straight.rb->frame, word));
+            return word;
+        }));
+        run.push_back(word);
+        fields_after.push_back(pixels(w));
+        started = started || w.game.match_running;
+        if (started && !w.game.match_running)
+            break;
+    }
+    ASSERT_TRUE(started && !straight.world->game.match_running);
+    ASSERT_EQ(straight.rb->deepest, 0);
+    ASSERT_EQ(straight.hashes.size(), run.size());
+
+    // Again, with every frame's last eight frames undone and run again before it.
+    Machine again;
+    open(again, PIM, 0);
+    for (size_t f = 0; f < run.size(); ++f) {
+        Rollback* r = again.rb.get();
+        if (r->frame > 0)
+            r->wrong_from = r->frame > ROLLBACK_WINDOW ? r->frame - ROLLBACK_WINDOW : 0;
+        ASSERT_TRUE(rollback_remote(r, static_cast<int32_t>(f), run[f]));
+        ASSERT_TRUE(frame(again, [&] { return run[f]; }));
+        ASSERT_EQ(r->hashes[f % ROLLBACK_INPUTS], straight.hashes[f]) << "frame " << f;
+        ASSERT_EQ(pixels(*again.world), fields_after[f]) << "the playfield after frame " << f;
+    }
+    EXPECT_EQ(again.rb->deepest, ROLLBACK_WINDOW);
+    EXPECT_EQ(again.hashes, straight.hashes);
+    EXPECT_EQ(std::memcmp(&again.world->game, &straight.world->game, sizeof(GameState)), 0);
+}
+
+}  // namespace
