@@ -1,0 +1,321 @@
+// The transport for network play over ENet. Multi-byte values go on the wire least significant
+// byte first, written and read a byte at a time, so no machine reads them unaligned.
+#include "platform/net.h"
+
+#include <enet/enet.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const unsigned char MAGIC[2] = {'K', 'X'};
+const enet_uint8 CHANNEL_HANDSHAKE = 0;
+const enet_uint8 CHANNEL_PRESSES = 1;
+const size_t HEADER = 3;
+const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4;
+const size_t PRESSES_FIXED = HEADER + 9 + 16;  // ack, first, count; confirmed, hash, stamp, echo
+// Frames beyond any match: a larger number is not a frame but a fault or an attack.
+const int32_t FRAME_MAX = 1 << 30;
+
+bool initialised = false;
+
+void put32(unsigned char*& o, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        *o++ = static_cast<unsigned char>(v >> (8 * i));
+}
+
+uint32_t get32(const unsigned char*& i)
+{
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k)
+        v |= static_cast<uint32_t>(*i++) << (8 * k);
+    return v;
+}
+
+bool frame_in_range(int32_t f, int32_t lowest)
+{
+    return f >= lowest && f < FRAME_MAX;
+}
+
+bool start(char* why, size_t capacity)
+{
+    if (!initialised && enet_initialize() != 0) {
+        snprintf(why, capacity, "the network library could not start");
+        return false;
+    }
+    initialised = true;
+    return true;
+}
+
+// A host without a peer answers a finder's broadcast on its own port; everything else goes to
+// ENet, which drops what is not its protocol.
+int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*)
+{
+    NetPacket p;
+    if (!net_parse(host->receivedData, host->receivedDataLength, &p) || p.kind != NET_FIND)
+        return 0;
+    if (host->connectedPeers == 0) {
+        unsigned char out[HEADER];
+        p.kind = NET_HERE;
+        const size_t size = net_encode(p, out, sizeof out);
+        ENetBuffer b;
+        b.data = out;
+        b.dataLength = size;
+        enet_socket_send(host->socket, &host->receivedAddress, &b, 1);
+    }
+    return 1;
+}
+
+}  // namespace
+
+size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
+{
+    size_t size = HEADER;
+    if (p.kind == NET_HELLO || p.kind == NET_WELCOME || p.kind == NET_REFUSE)
+        size = HANDSHAKE_SIZE;
+    else if (p.kind == NET_PRESSES) {
+        if (p.count < 0 || p.count > NET_WORDS_MAX)
+            return 0;
+        size = PRESSES_FIXED + 4 * static_cast<size_t>(p.count);
+    } else if (p.kind != NET_BYE && p.kind != NET_FIND && p.kind != NET_HERE)
+        return 0;
+    if (size > capacity)
+        return 0;
+    unsigned char* o = out;
+    *o++ = MAGIC[0];
+    *o++ = MAGIC[1];
+    *o++ = static_cast<unsigned char>(p.kind);
+    if (size == HANDSHAKE_SIZE) {
+        const size_t n = strnlen(p.version, NET_VERSION_BYTES);
+        memset(o, 0, NET_VERSION_BYTES);
+        memcpy(o, p.version, n);
+        o += NET_VERSION_BYTES;
+        put32(o, p.rules);
+    } else if (p.kind == NET_PRESSES) {
+        put32(o, static_cast<uint32_t>(p.ack));
+        put32(o, static_cast<uint32_t>(p.first));
+        *o++ = static_cast<unsigned char>(p.count);
+        for (int32_t k = 0; k < p.count; ++k)
+            put32(o, p.words[k]);
+        put32(o, static_cast<uint32_t>(p.confirmed));
+        put32(o, p.hash);
+        put32(o, p.stamp);
+        put32(o, p.echo);
+    }
+    return size;
+}
+
+bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
+{
+    if (!data || size < HEADER || size > NET_PACKET_MAX || data[0] != MAGIC[0] || data[1] != MAGIC[1])
+        return false;
+    const unsigned char* i = data + 2;
+    p->kind = *i++;
+    switch (p->kind) {
+    case NET_HELLO:
+    case NET_WELCOME:
+    case NET_REFUSE: {
+        if (size != HANDSHAKE_SIZE)
+            return false;
+        bool ended = false;
+        for (int k = 0; k < NET_VERSION_BYTES; ++k) {
+            const unsigned char c = i[k];
+            if (c == 0)
+                ended = true;
+            else if (ended || c < 0x21 || c > 0x7E)
+                return false;  // printable, then padding: it goes into a line on the screen
+            p->version[k] = static_cast<char>(c);
+        }
+        p->version[NET_VERSION_BYTES] = '\0';
+        i += NET_VERSION_BYTES;
+        p->rules = get32(i);
+        return p->version[0] != '\0';
+    }
+    case NET_PRESSES: {
+        if (size < PRESSES_FIXED)
+            return false;
+        p->ack = static_cast<int32_t>(get32(i));
+        p->first = static_cast<int32_t>(get32(i));
+        p->count = *i++;
+        if (p->count > NET_WORDS_MAX || size != PRESSES_FIXED + 4 * static_cast<size_t>(p->count))
+            return false;
+        for (int32_t k = 0; k < p->count; ++k)
+            p->words[k] = get32(i);
+        p->confirmed = static_cast<int32_t>(get32(i));
+        p->hash = get32(i);
+        p->stamp = get32(i);
+        p->echo = get32(i);
+        return frame_in_range(p->ack, 0) && frame_in_range(p->first, 0) && frame_in_range(p->first + p->count, 0) &&
+               frame_in_range(p->confirmed, -1);
+    }
+    case NET_BYE:
+    case NET_FIND:
+    case NET_HERE:
+        return size == HEADER;
+    default:
+        return false;
+    }
+}
+
+bool net_host(Net* n, uint16_t port, char* why, size_t capacity)
+{
+    if (!start(why, capacity))
+        return false;
+    ENetAddress a;
+    a.host = ENET_HOST_ANY;
+    a.port = port;
+    n->host = enet_host_create(&a, 1, 2, 0, 0);
+    if (!n->host) {
+        snprintf(why, capacity, "cannot listen on port %u: is another game using it?", static_cast<unsigned>(port));
+        return false;
+    }
+    n->host->intercept = intercept;
+    n->hosting = true;
+    return true;
+}
+
+bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capacity)
+{
+    if (!start(why, capacity))
+        return false;
+    ENetAddress a;
+    if (enet_address_set_host(&a, address) != 0) {
+        snprintf(why, capacity, "cannot find the host %s", address);
+        return false;
+    }
+    a.port = port;
+    n->host = enet_host_create(NULL, 1, 2, 0, 0);
+    if (!n->host) {
+        snprintf(why, capacity, "cannot open a network socket");
+        return false;
+    }
+    if (!enet_host_connect(n->host, &a, 2, 0)) {
+        snprintf(why, capacity, "cannot connect to %s", address);
+        return false;
+    }
+    n->hosting = false;
+    return true;
+}
+
+bool net_find(uint16_t port, uint32_t wait_ms, char* found, size_t capacity)
+{
+    char why[80];
+    if (!start(why, sizeof why))
+        return false;
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    if (s == ENET_SOCKET_NULL)
+        return false;
+    enet_socket_set_option(s, ENET_SOCKOPT_BROADCAST, 1);
+    enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
+    NetPacket p;
+    p.kind = NET_FIND;
+    unsigned char out[HEADER];
+    ENetBuffer b;
+    b.data = out;
+    b.dataLength = net_encode(p, out, sizeof out);
+    ENetAddress to;
+    to.host = ENET_HOST_BROADCAST;
+    to.port = port;
+    bool answered = false;
+    const enet_uint32 until = enet_time_get() + wait_ms;
+    for (int tries = 0; !answered && enet_time_get() < until && tries < 64; ++tries) {
+        enet_socket_send(s, &to, &b, 1);
+        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+        if (enet_socket_wait(s, &wait, 250) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE))
+            continue;
+        unsigned char in[NET_PACKET_MAX];
+        ENetBuffer r;
+        r.data = in;
+        r.dataLength = sizeof in;
+        ENetAddress from;
+        const int got = enet_socket_receive(s, &from, &r, 1);
+        if (got > 0 && net_parse(in, static_cast<size_t>(got), &p) && p.kind == NET_HERE) {
+            answered = enet_address_get_host_ip(&from, found, capacity) == 0;
+        }
+    }
+    enet_socket_destroy(s);
+    return answered;
+}
+
+NetEvent net_poll(Net* n, NetPacket* p)
+{
+    if (!n->host)
+        return NET_NOTHING;
+    ENetEvent e;
+    while (enet_host_service(n->host, &e, 0) > 0) {
+        switch (e.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            n->peer = e.peer;
+            // Silent for two seconds is gone: ENet's own timeout, no longer than that.
+            enet_peer_timeout(e.peer, 0, 1500, 2000);
+            return NET_CONNECTED;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            if (e.peer != n->peer)
+                break;
+            n->peer = NULL;
+            return NET_GONE;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            const bool ours = e.peer == n->peer &&
+                              net_parse(e.packet->data, e.packet->dataLength, p);
+            enet_packet_destroy(e.packet);
+            if (ours)
+                return NET_PACKET;
+            ++n->dropped;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return NET_NOTHING;
+}
+
+void net_send(Net* n, const NetPacket& p)
+{
+    if (!n->peer)
+        return;
+    unsigned char out[NET_PACKET_MAX];
+    const size_t size = net_encode(p, out, sizeof out);
+    if (size == 0)
+        return;
+    const bool presses = p.kind == NET_PRESSES;
+    ENetPacket* packet = enet_packet_create(out, size, presses ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
+    if (packet && enet_peer_send(n->peer, presses ? CHANNEL_PRESSES : CHANNEL_HANDSHAKE, packet) != 0)
+        enet_packet_destroy(packet);
+    enet_host_flush(n->host);
+}
+
+void net_drop(Net* n)
+{
+    if (n->peer) {
+        enet_peer_disconnect_now(n->peer, 0);
+        n->peer = NULL;
+    }
+}
+
+void net_close(Net* n)
+{
+    if (!n->host)
+        return;
+    if (n->peer) {
+        NetPacket bye;
+        bye.kind = NET_BYE;
+        net_send(n, bye);
+        enet_peer_disconnect_later(n->peer, 0);
+        ENetEvent e;
+        // A moment for the goodbye to leave; the peer's silence would tell it as well.
+        for (int i = 0; i < 10 && enet_host_service(n->host, &e, 20) >= 0; ++i)
+            if (e.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(e.packet);
+        n->peer = NULL;
+    }
+    enet_host_destroy(n->host);
+    n->host = NULL;
+}
+
+void net_peer_name(const Net* n, char* out, size_t capacity)
+{
+    if (!n->peer || enet_address_get_host_ip(&n->peer->address, out, capacity) != 0)
+        snprintf(out, capacity, "the peer");
+}

@@ -1,0 +1,100 @@
+// The transport for network play: one peer over ENet's UDP, the handshake sent reliably, the
+// presses unreliably, and every packet read by one routine, net_parse.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+    NET_PORT = 27650,        // the port a host listens on unless told another
+    NET_WORDS_MAX = 48,      // presses one packet carries
+    NET_VERSION_BYTES = 16,  // the game's version, NUL-padded
+    NET_PACKET_MAX = 3 + 9 + 4 * NET_WORDS_MAX + 16
+};
+
+enum NetKind {
+    NET_HELLO = 1,    // the joiner's version and rules
+    NET_WELCOME = 2,  // the host's, when they agree
+    NET_REFUSE = 3,   // the host's, when they do not
+    NET_PRESSES = 4,  // presses, acknowledgement, a confirmed frame's hash, the clock
+    NET_BYE = 5,      // the peer leaves
+    NET_FIND = 6,     // a joiner's broadcast: who hosts here?
+    NET_HERE = 7      // a waiting host's answer
+};
+
+struct NetPacket {
+    int32_t kind;  // NetKind
+    // NET_HELLO, NET_WELCOME, NET_REFUSE
+    char version[NET_VERSION_BYTES + 1];  // NUL-terminated
+    uint32_t rules;  // a hash of the rules' constants
+    // NET_PRESSES
+    int32_t ack;        // the sender holds the receiver's presses for the frames before this
+    int32_t first;      // the frame of words[0]
+    int32_t count;      // words carried, 0 to NET_WORDS_MAX
+    uint32_t words[NET_WORDS_MAX];
+    int32_t confirmed;  // the sender's newest confirmed frame, or -1
+    uint32_t hash;      // its state's hash
+    uint32_t stamp;     // the sender's clock in milliseconds
+    uint32_t echo;      // the newest stamp the sender has received, for the round trip
+};
+
+// Writes a packet in the wire's form; returns its size, or 0 for a packet that cannot be sent.
+// Called by net_send and the tests.
+size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity);
+
+// Reads one packet from the wire; false for anything that is not exactly a packet of a known
+// kind and size with values in range. The only reader of a packet's bytes. Called by net_poll,
+// the fuzzer and the tests.
+bool net_parse(const unsigned char* data, size_t size, NetPacket* p);
+
+struct _ENetHost;
+struct _ENetPeer;
+
+enum NetEvent {
+    NET_NOTHING,    // nothing more this frame
+    NET_CONNECTED,  // a peer connected (the handshake is the game's to make)
+    NET_PACKET,     // a packet from the peer, read and checked
+    NET_GONE        // the peer left or was lost
+};
+
+struct Net {
+    _ENetHost* host;
+    _ENetPeer* peer;  // the one peer, once connected
+    bool hosting;
+    int32_t dropped;  // packets that were not packets
+
+    Net() : host(0), peer(0), hosting(false), dropped(0) {}
+};
+
+// Listens on the port for one opponent, on every local address. False after a line in why.
+// Called by start-up for --host.
+bool net_host(Net* n, uint16_t port, char* why, size_t capacity);
+
+// Starts connecting to a host (a name or an IPv4 address); false after a line in why. Called by
+// start-up for --join.
+bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capacity);
+
+// Asks the local network who hosts: a broadcast on the port, waiting at most `wait_ms` for
+// an answer. Fills `found` with the first host's address (at least 16 bytes). False when none
+// answered. Called by start-up for --join without an address.
+bool net_find(uint16_t port, uint32_t wait_ms, char* found, size_t capacity);
+
+// The next event, without waiting; a packet that net_parse refuses is dropped and counted. A
+// host without a peer answers finders' broadcasts on its port meanwhile.
+// Called by network play until it returns NET_NOTHING, once a frame.
+NetEvent net_poll(Net* n, NetPacket* p);
+
+// Sends a packet to the peer: the handshake's kinds reliably, presses unreliably. Called by
+// network play.
+void net_send(Net* n, const NetPacket& p);
+
+// Drops the peer, telling it; a host listens again. Called when the handshake fails or the
+// peer went silent.
+void net_drop(Net* n);
+
+// Says goodbye, gives the packet a moment to leave and closes everything. Called when the
+// game ends.
+void net_close(Net* n);
+
+// The peer's address as text. Called for the lines that name it.
+void net_peer_name(const Net* n, char* out, size_t capacity);

@@ -1,0 +1,49 @@
+// Fuzz target over the network packet reader: any bytes as a datagram from the peer. What the
+// reader accepts must write back to exactly the same bytes and read again to the same packet;
+// the seeds are packets of every kind. A broken promise prints one line and aborts.
+#include "platform/net.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void broken(const char* what)
+{
+    std::printf("packet reader: %s\n", what);
+    std::fflush(stdout);
+    std::abort();
+}
+
+bool same(const NetPacket& a, const NetPacket& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind == NET_HELLO || a.kind == NET_WELCOME || a.kind == NET_REFUSE)
+        return std::strcmp(a.version, b.version) == 0 && a.rules == b.rules;
+    if (a.kind != NET_PRESSES)
+        return true;
+    return a.ack == b.ack && a.first == b.first && a.count == b.count &&
+           std::memcmp(a.words, b.words, sizeof(uint32_t) * static_cast<size_t>(a.count)) == 0 &&
+           a.confirmed == b.confirmed && a.hash == b.hash && a.stamp == b.stamp && a.echo == b.echo;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    NetPacket p;
+    if (!net_parse(data, size, &p))
+        return 0;
+    if (p.kind == NET_PRESSES && (p.count < 0 || p.count > NET_WORDS_MAX || p.first < 0 || p.ack < 0))
+        broken("accepted a packet whose presses are out of range");
+    unsigned char out[NET_PACKET_MAX];
+    const size_t n = net_encode(p, out, sizeof out);
+    if (n != size || std::memcmp(out, data, size) != 0)
+        broken("an accepted packet does not write back to its own bytes");
+    NetPacket q;
+    if (!net_parse(out, n, &q) || !same(p, q))
+        broken("a written packet does not read back the same");
+    return 0;
+}

@@ -1,0 +1,42 @@
+// Writes one packet of every kind into a folder, as the network packet fuzzer's first inputs:
+// net_seeds <folder>
+#include "platform/net.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: net_seeds <folder>\n");
+        return 2;
+    }
+    NetPacket packets[7];
+    std::memset(packets, 0, sizeof packets);
+    const int kinds[7] = {NET_HELLO, NET_WELCOME, NET_REFUSE, NET_PRESSES, NET_BYE, NET_FIND, NET_HERE};
+    for (int i = 0; i < 7; ++i) {
+        NetPacket& p = packets[i];
+        p.kind = kinds[i];
+        std::strcpy(p.version, "0.1.0");
+        p.rules = 0x12345678u;
+        p.ack = 100;
+        p.first = 96;
+        p.count = 5;
+        for (int k = 0; k < p.count; ++k)
+            p.words[k] = 0x1000u << k;
+        p.confirmed = 95;
+        p.hash = 0xDEADBEEFu;
+        p.stamp = 5000;
+        p.echo = 4990;
+        unsigned char out[NET_PACKET_MAX];
+        const size_t n = net_encode(p, out, sizeof out);
+        const std::string path = std::string(argv[1]) + "/kind" + std::to_string(kinds[i]);
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || std::fwrite(out, 1, n, f) != n || std::fclose(f) != 0) {
+            std::fprintf(stderr, "net_seeds: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,169 @@
+// The network transport: the packet reader on a table of faulty datagrams, and two ends over
+// loopback, where garbage and a second joiner reach the host and change nothing.
+#include "platform/net.h"
+
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+NetPacket presses()
+{
+    NetPacket p;
+    std::memset(&p, 0, sizeof p);
+    p.kind = NET_PRESSES;
+    p.ack = 10;
+    p.first = 7;
+    p.count = 3;
+    p.words[0] = 0x40000;
+    p.words[1] = 0x4;
+    p.words[2] = 0;
+    p.confirmed = 6;
+    p.hash = 0xCAFEF00Du;
+    p.stamp = 1234;
+    p.echo = 1200;
+    return p;
+}
+
+std::vector<unsigned char> bytes(const NetPacket& p)
+{
+    std::vector<unsigned char> b(NET_PACKET_MAX);
+    b.resize(net_encode(p, b.data(), b.size()));
+    return b;
+}
+
+TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
+{
+    NetPacket hello;
+    std::memset(&hello, 0, sizeof hello);
+    hello.kind = NET_HELLO;
+    std::strcpy(hello.version, "0.1.0");
+    hello.rules = 77;
+    NetPacket q;
+    ASSERT_TRUE(net_parse(bytes(hello).data(), bytes(hello).size(), &q));
+    EXPECT_STREQ(q.version, "0.1.0");
+    EXPECT_EQ(q.rules, 77u);
+    const std::vector<unsigned char> good = bytes(presses());
+    ASSERT_TRUE(net_parse(good.data(), good.size(), &q));
+    EXPECT_EQ(q.first, 7);
+    EXPECT_EQ(q.count, 3);
+    EXPECT_EQ(q.words[0], 0x40000u);
+    EXPECT_EQ(q.hash, 0xCAFEF00Du);
+
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> data;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"the header alone of presses", {'K', 'X', NET_PRESSES}});
+    std::vector<unsigned char> b = good;
+    b[0] = 'Q';
+    cases.push_back({"another magic", b});
+    b = good;
+    b[2] = 99;
+    cases.push_back({"an unknown kind", b});
+    b = good;
+    b.pop_back();
+    cases.push_back({"one byte short", b});
+    b = good;
+    b.push_back(0);
+    cases.push_back({"one byte over", b});
+    b = good;
+    b[11] = NET_WORDS_MAX + 1;
+    cases.push_back({"more words than a packet holds", b});
+    NetPacket far = presses();
+    far.first = 0x7FFFFFF0;
+    cases.push_back({"a frame beyond any match", bytes(far)});
+    NetPacket before = presses();
+    before.confirmed = -2;
+    cases.push_back({"a confirmed frame before the first", bytes(before)});
+    std::vector<unsigned char> h = bytes(hello);
+    h[4] = '\n';
+    cases.push_back({"a version that is not printable", h});
+    h = bytes(hello);
+    h[3] = 0;
+    cases.push_back({"an empty version", h});
+    h = bytes(hello);
+    h[10] = 'x';  // after the padding began
+    cases.push_back({"text after the version's padding", h});
+    cases.push_back({"a datagram larger than any packet", std::vector<unsigned char>(NET_PACKET_MAX + 1, 'K')});
+    for (const Case& c : cases)
+        EXPECT_FALSE(net_parse(c.data.data(), c.data.size(), &q)) << c.what;
+}
+
+// Polls both ends until `done` or about three seconds have passed.
+template <typename Done>
+bool pump(Net& a, Net& b, Done done, std::vector<NetPacket>* at_a = nullptr)
+{
+    for (int i = 0; i < 300; ++i) {
+        NetPacket p;
+        NetEvent e;
+        while ((e = net_poll(&a, &p)) != NET_NOTHING)
+            if (e == NET_PACKET && at_a)
+                at_a->push_back(p);
+        while (net_poll(&b, &p) != NET_NOTHING) {
+        }
+        if (done())
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(NetLoopback, TheHostHearsItsPeerAloneAndDropsGarbage)
+{
+    const uint16_t port = static_cast<uint16_t>(30000 + getpid() % 20000);
+    char why[120];
+    Net host, joiner, second;
+    ASSERT_TRUE(net_host(&host, port, why, sizeof why)) << why;
+    ASSERT_TRUE(net_join(&joiner, "127.0.0.1", port, why, sizeof why)) << why;
+    ASSERT_TRUE(pump(host, joiner, [&] { return host.peer && joiner.peer; })) << "never connected";
+    ENetPeer* first = host.peer;
+
+    // A second joiner finds no room, and raw garbage at the host's port is no packet.
+    ASSERT_TRUE(net_join(&second, "127.0.0.1", port, why, sizeof why)) << why;
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::vector<unsigned char> forged = bytes(presses());  // a packet, but not through ENet
+    for (int i = 0; i < 200; ++i) {
+        unsigned char junk[64];
+        for (unsigned char& c : junk)
+            c = static_cast<unsigned char>(i * 31 + (&c - junk) * 7);
+        sendto(s, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sendto(s, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    close(s);
+
+    std::vector<NetPacket> heard;
+    net_send(&joiner, presses());
+    ASSERT_TRUE(pump(host, joiner, [&] { return !heard.empty(); }, &heard));
+    for (int i = 0; i < 30; ++i) {  // what the second joiner and the garbage would have brought
+        NetPacket p;
+        while (net_poll(&second, &p) != NET_NOTHING) {
+        }
+        pump(host, joiner, [] { return true; }, &heard);
+        usleep(10000);
+    }
+    ASSERT_EQ(heard.size(), 1u) << "the host heard more than its peer's one packet";
+    EXPECT_EQ(heard[0].first, 7);
+    EXPECT_EQ(host.peer, first) << "the second joiner took the peer's place";
+    EXPECT_EQ(second.peer, nullptr) << "the second joiner was let in";
+    net_close(&second);
+    net_close(&joiner);
+    net_close(&host);
+}
+
+}  // namespace
