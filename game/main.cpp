@@ -3,6 +3,9 @@
 #include "game/desktop.h"
 #include "game/frame.h"
 #include "game/labels.h"
+#if KLAVIX_NETWORK
+#include "game/netplay.h"
+#endif
 #include "game/options.h"
 #include "game/pause.h"
 #include "game/recordings.h"
@@ -47,6 +50,9 @@ Sources sources;
 Recordings recordings;
 Replay replay;  // --replay's, read whole before anything opens
 SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-up object
+#if KLAVIX_NETWORK
+NetPlay netplay;
+#endif
 
 void computers_start()
 {
@@ -65,6 +71,9 @@ void computers_start()
 void leave() KLAVIX_NORETURN;
 void leave()
 {
+#if KLAVIX_NETWORK
+    netplay_leave(&netplay);
+#endif
     launcher_handoff(recordings_leave(&recordings) ? 0 : 1);
 }
 
@@ -117,6 +126,10 @@ bool start_up()
     world.session.labels.on = DESKTOP;
     if (options.replay)
         sources_play(&sources, world, &replay, true);
+#if KLAVIX_NETWORK
+    if (!netplay_start(&netplay, options))
+        return false;
+#endif
     return true;
 }
 
@@ -148,6 +161,15 @@ int main(int argc, char** argv)
             leave();
 #if !KLAVIX_HANDHELD
         desktop_keys(&desktop, in, display);
+#endif
+#if KLAVIX_NETWORK
+        // A network match has no pause: a lost focus here must not stop the other machine.
+        if (netplay_on(&netplay)) {
+            if (!netplay_frame(&netplay, world, in, (in.buttons | in.pads | in.keys) & people_bits, &computers[0],
+                               &recordings))
+                leave();
+            continue;
+        }
 #endif
         if (sources.kind != SOURCE_REPLAY)
             session_events(world.session, in);

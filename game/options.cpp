@@ -35,6 +35,11 @@ const char* const DESKTOP_USAGE[] = {
     "  --no-music          no music this time (M switches it on and off at any time)",
     "  --colours=contrast  trail colours told apart with any colour vision",
     "  --colours=classic   green and yellow trails (the default)",
+    "       klavix [--host[=PORT] | --join[=ADDRESS[:PORT]]] [--computer]",
+    "  --host              waits for an opponent over the network (port 27650); this seat is pim",
+    "  --join=ADDRESS      plays the host at ADDRESS; this seat is draxel",
+    "  --join              looks for a host on the local network",
+    "                      (--computer then plays this machine's seat)",
     "The game's own keys: Esc pauses (and leaves a replay), F5 watches the last match,",
     "  F11 switches fullscreen, M switches the music; in a replay Space pauses, Right steps,",
     "  + and - change the speed.",
@@ -108,6 +113,31 @@ const char RECORD[] = "--record=";
 const char KEYS[] = "--keys=";
 const char REPLAY[] = "--replay=";
 
+// Reads a port number: 1 to 65535, digits alone.
+bool read_port(const char* text, int32_t* port)
+{
+    if (*text < '0' || *text > '9' || strlen(text) > 5)
+        return false;
+    char* end;
+    const long p = strtol(text, &end, 10);
+    if (*end != '\0' || p < 1 || p > 65535)
+        return false;
+    *port = static_cast<int32_t>(p);
+    return true;
+}
+
+// Reads --join's ADDRESS[:PORT]: a name or an IPv4 address, and a port after the last colon.
+bool read_join(const char* text, Options* o)
+{
+    const char* colon = strrchr(text, ':');
+    const size_t length = colon ? static_cast<size_t>(colon - text) : strlen(text);
+    if (length == 0 || length >= sizeof o->join_address || (colon && !read_port(colon + 1, &o->net_port)))
+        return false;
+    memcpy(o->join_address, text, length);
+    o->join_address[length] = '\0';
+    return true;
+}
+
 // The file named by an argument that starts with prefix, or null when it does not.
 const char* file_after(const char* arg, const char* prefix, size_t prefix_size)
 {
@@ -138,6 +168,10 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
     const size_t fullscreen_length = strlen(FULLSCREEN);
     o->no_music = false;
     o->colours = NOT_GIVEN;
+    o->host = false;
+    o->join = false;
+    o->net_port = NOT_GIVEN;
+    o->join_address[0] = '\0';
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             usage(stdout, desktop);
@@ -179,6 +213,18 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
             o->fullscreen = argv[i];
             continue;
         }
+        if (desktop && (strcmp(argv[i], "--host") == 0 || strncmp(argv[i], "--host=", 7) == 0)) {
+            if (argv[i][6] == '=' && !read_port(argv[i] + 7, &o->net_port))
+                return options_refuse(argv[i], ": a port is a number from 1 to 65535", desktop);
+            o->host = true;
+            continue;
+        }
+        if (desktop && (strcmp(argv[i], "--join") == 0 || strncmp(argv[i], "--join=", 7) == 0)) {
+            if (argv[i][6] == '=' && !read_join(argv[i] + 7, o))
+                return options_refuse(argv[i], ": give an address, and a port from 1 to 65535 after a colon", desktop);
+            o->join = true;
+            continue;
+        }
         const Argument* known = 0;
         for (size_t k = 0; k < sizeof ARGUMENTS / sizeof ARGUMENTS[0]; ++k)
             if (strcmp(argv[i], ARGUMENTS[k].text) == 0 && (desktop || !ARGUMENTS[k].desktop_only))
@@ -200,6 +246,12 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         return options_refuse("--demo and --replay each decide who plays; give one of them", "", desktop);
     if (o->demo && o->computer_seat != NO_SEAT)
         return options_refuse("--demo plays both seats itself; leave out --computer", "", desktop);
+    if (o->host && o->join)
+        return options_refuse("--host and --join each choose a side; give one of them", "", desktop);
+    if ((o->host || o->join) && (o->demo || o->replay))
+        return options_refuse("a network match is played, not shown: leave out --demo and --replay", "", desktop);
+    if ((o->host || o->join) && o->computer_seat != NO_SEAT)
+        o->computer_seat = o->host ? PIM : DRAXEL;  // the computer plays this machine's seat
     if (o->demo && !o->level_given)
         o->computer_level = LEVEL_BEGINNER;  // quick, lively matches unless asked otherwise
     if (o->level_given && o->computer_seat == NO_SEAT && !o->demo)

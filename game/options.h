@@ -22,6 +22,12 @@ struct Options {
     int32_t screen_w, screen_h;  // the screen's size given with --fullscreen=WxH; 0: SDL's own
     bool no_music;           // --no-music: silent for this run, whatever is remembered
     int32_t colours;         // ColourScheme, or NOT_GIVEN
+    // Network play (a desktop's): --host[=PORT] waits for an opponent, --join=ADDRESS[:PORT]
+    // joins one, --join alone looks for a host on the local network.
+    bool host;
+    bool join;
+    int32_t net_port;         // the port given, or NOT_GIVEN
+    char join_address[256];  // the address given with --join; empty: look for a host
 };
 
 // Reads the arguments into *o; the desktop takes the options that only it has (music and

@@ -115,6 +115,8 @@ void advance(Rollback* r, World& w)
 {
     rollback_save(r, w);
     const uint32_t snapshot = rollback_snapshot(r);
+    if (w.frame_counter < 2)
+        ++w.frame_counter;  // the lobby step counts the first two frames, as it draws them
     if (!w.game.match_running)
         countdown_step(w.game, w.out);
     frame_input(w, snapshot);

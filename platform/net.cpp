@@ -289,7 +289,9 @@ void net_send(Net* n, const NetPacket& p)
 void net_drop(Net* n)
 {
     if (n->peer) {
-        enet_peer_disconnect_now(n->peer, 0);
+        // After what was sent to it: a refusal must reach the peer before the goodbye.
+        enet_peer_disconnect_later(n->peer, 0);
+        enet_host_flush(n->host);
         n->peer = NULL;
     }
 }

@@ -35,7 +35,7 @@ expect Section games
 
 # Every runtime library the game calls, each by the name of its Debian package.
 depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/(.*)//; s/ //g')
-for p in libsdl1.2debian libsdl-gfx1.2-5 libsdl-mixer1.2 libsdl-image1.2 libc6; do
+for p in libsdl1.2debian libsdl-gfx1.2-5 libsdl-mixer1.2 libsdl-image1.2 libenet7 libc6; do
   grep -qx "$p" <<<"$depends" || fail "Depends lacks $p: $(dpkg-deb -f "$deb" Depends)"
 done
 # A package made from an instrumented build would pull in the sanitizers' runtimes.

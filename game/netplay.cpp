@@ -1,0 +1,335 @@
+// Network play: the handshake, the frames with the rollback, the presses both ways, and the
+// ways a network match ends.
+#include "game/netplay.h"
+
+#include "game/input.h"
+#include "platform/display.h"
+
+#include <SDL.h>
+#include <stdio.h>
+#include <string.h>
+
+namespace {
+
+const char* const VERSION = KLAVIX_VERSION;
+const uint32_t SILENCE_MS = 2000;   // a peer not heard for this long is gone
+const uint32_t GREETING_MS = 3000;  // a connection that says nothing for this long is dropped
+const int32_t FRAME_MS = 1000 / FRAME_RATE;
+
+// Everything two machines must agree on to play the same match: the rules' constants.
+uint32_t rules_hash()
+{
+    const int32_t constants[] = {FIELD_W, FIELD_H, FIELD_LAST_X, FIELD_LAST_Y, START_X[PIM], START_X[DRAXEL],
+                                 START_Y, LIVES_PER_MATCH, COUNTDOWN_FRAMES, static_cast<int32_t>(sizeof(GameState)),
+                                 FRAME_RATE, ROLLBACK_WINDOW, static_cast<int32_t>(seat_controls(PIM)),
+                                 static_cast<int32_t>(seat_controls(DRAXEL))};
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < sizeof constants / sizeof constants[0]; ++i)
+        for (int b = 0; b < 4; ++b) {
+            h ^= (static_cast<uint32_t>(constants[i]) >> (8 * b)) & 0xFFu;
+            h *= 16777619u;
+        }
+    return h;
+}
+
+NetPacket greeting(int32_t kind)
+{
+    NetPacket p;
+    memset(&p, 0, sizeof p);
+    p.kind = kind;
+    strncpy(p.version, VERSION, NET_VERSION_BYTES);
+    p.rules = rules_hash();
+    return p;
+}
+
+bool agrees(const NetPacket& p)
+{
+    return strcmp(p.version, VERSION) == 0 && p.rules == rules_hash();
+}
+
+// The replay of a network match starts from the confirmed state alone, with nothing of either
+// machine's own (its colours, its background's drift), so both machines write the same bytes.
+const RollbackSave* header_state = NULL;
+
+ReplayHeader confirmed_header()
+{
+    ReplayHeader h;
+    memset(h.version, 0, sizeof h.version);
+    h.profile = PROFILE_DESKTOP;
+    h.level[PIM] = h.level[DRAXEL] = SEAT_PERSON;
+    h.variant[PIM] = h.variant[DRAXEL] = 0;
+    h.frames = 0;
+    h.start.game = header_state->game;
+    // Past the first two frames, whichever frame it began in: a playback draws the screen
+    // around the window at once.
+    h.start.frame_counter = 2;
+    h.start.wins[PIM] = header_state->wins[PIM];
+    h.start.wins[DRAXEL] = header_state->wins[DRAXEL];
+    return h;
+}
+
+World view;  // the world as a confirmed frame left it, for the recordings
+
+void view_of(const World& w, const GameState& g, const int32_t wins[2])
+{
+    view = w;
+    view.game = g;
+    view.session.wins[PIM] = wins[PIM];
+    view.session.wins[DRAXEL] = wins[DRAXEL];
+}
+
+// Every frame confirmed since the last call goes to the recordings, as a live run's frames do.
+void record_confirmed(NetPlay* np, const World& w, Recordings* rec)
+{
+    Rollback* r = &np->rb;
+    uint32_t snapshot = 0;
+    while (r->handed < r->confirmed) {
+        const int32_t f = r->handed;
+        const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
+        view_of(w, at.game, at.wins);
+        header_state = &at;
+        recordings_begin(rec, view, SOURCE_LIVE, false, confirmed_header);
+        rollback_confirmed_next(r, &snapshot);
+        recordings_add(rec, SOURCE_LIVE, snapshot);
+        if (f + 1 < r->frame) {
+            const RollbackSave& after = r->saved[(f + 1) % ROLLBACK_SAVED];
+            view_of(w, after.game, after.wins);
+        } else {
+            view_of(w, w.game, w.session.wins);
+        }
+        recordings_frame_done(rec, view, SOURCE_LIVE, at.game.match_running && !view.game.match_running);
+    }
+}
+
+void send_presses(NetPlay* np)
+{
+    const Rollback& r = np->rb;
+    NetPacket p;
+    memset(&p, 0, sizeof p);
+    p.kind = NET_PRESSES;
+    p.ack = r.remote_upto;
+    // Everything the peer has not acknowledged, as far as the ring still holds it: a lost
+    // packet costs nothing while a later one arrives.
+    int32_t first = np->peer_ack;
+    if (first < r.local_upto - (ROLLBACK_INPUTS - ROLLBACK_DELAY_MAX - 1))
+        first = r.local_upto - (ROLLBACK_INPUTS - ROLLBACK_DELAY_MAX - 1);
+    p.first = first;
+    p.count = r.local_upto - first;
+    if (p.count > NET_WORDS_MAX)
+        p.count = NET_WORDS_MAX;
+    for (int32_t k = 0; k < p.count; ++k)
+        p.words[k] = r.local[(first + k) % ROLLBACK_INPUTS];
+    if (!rollback_confirmed_hash(&r, &p.confirmed, &p.hash)) {
+        p.confirmed = -1;
+        p.hash = 0;
+    }
+    p.stamp = SDL_GetTicks();
+    p.echo = np->echo;
+    net_send(&np->net, p);
+}
+
+// Both machines start from the same lobby at frame 0, the score at nothing.
+void begin_play(NetPlay* np, World& w, uint32_t now)
+{
+    np->round_trip = now - np->greeted_ms;
+    int32_t delay = (static_cast<int32_t>(np->round_trip) / 2 + FRAME_MS - 1) / FRAME_MS;
+    delay = delay < 1 ? 1 : delay > ROLLBACK_DELAY_MAX ? ROLLBACK_DELAY_MAX : delay;
+    world_start(w);
+    w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
+    rollback_begin(&np->rb, w, np->seat, delay);
+    np->phase = NETPLAY_PLAYING;
+    np->heard_ms = now;
+    np->peer_ack = 0;
+    char peer[64];
+    net_peer_name(&np->net, peer, sizeof peer);
+    printf("klavix: playing %s with %s, round trip %u ms, input delay %d frame%s\n",
+           np->seat == PIM ? "pim" : "draxel", peer, static_cast<unsigned>(np->round_trip),
+           static_cast<int>(delay), delay == 1 ? "" : "s");
+}
+
+// The network match is over: what it recorded is saved, and the run goes on at this machine,
+// in its lobby.
+void end_play(NetPlay* np, World& w, Recordings* rec, const char* line)
+{
+    puts(line);
+    if (np->phase == NETPLAY_PLAYING && rec->match_on) {
+        view_of(w, w.game, w.session.wins);
+        view.game.match_running = 0;
+        recordings_frame_done(rec, view, SOURCE_LIVE, true);
+    }
+    net_close(&np->net);
+    np->phase = NETPLAY_OFF;
+    np->ended = true;
+    world_start(w);
+}
+
+// The handshake's packets; false when the run should end.
+bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
+{
+    char peer[64];
+    net_peer_name(&np->net, peer, sizeof peer);
+    if (np->net.hosting && np->phase == NETPLAY_GREETING && p.kind == NET_HELLO) {
+        if (!agrees(p)) {
+            printf("klavix: refused the opponent at %s: it plays version %s with other rules or another "
+                   "version than this %s\n", peer, p.version, VERSION);
+            net_send(&np->net, greeting(NET_REFUSE));
+            net_drop(&np->net);
+            np->phase = NETPLAY_WAITING;
+            return true;
+        }
+        net_send(&np->net, greeting(NET_WELCOME));
+        np->greeted_ms = now;
+        np->phase = NETPLAY_STARTING;
+    } else if (!np->net.hosting && np->phase == NETPLAY_GREETING && (p.kind == NET_WELCOME || p.kind == NET_REFUSE)) {
+        if (p.kind == NET_REFUSE || !agrees(p)) {
+            printf("klavix: the host at %s plays version %s, this is %s: they cannot play together\n", peer,
+                   p.version, VERSION);
+            return false;
+        }
+        begin_play(np, w, now);
+        send_presses(np);
+    }
+    return true;
+}
+
+// A packet of presses: the peer's presses for the rollback, its acknowledgement, its clock and
+// its confirmed frame's hash.
+void take_presses(NetPlay* np, const NetPacket& p, uint32_t now)
+{
+    Rollback* r = &np->rb;
+    np->heard_ms = now;
+    if (p.ack > np->peer_ack)
+        np->peer_ack = p.ack < r->local_upto ? p.ack : r->local_upto;
+    for (int32_t k = 0; k < p.count; ++k)
+        if (!rollback_remote(r, p.first + k, p.words[k]))
+            break;
+    np->echo = p.stamp;
+    if (rollback_check(r, p.confirmed, p.hash) == CHECK_DIFFERENT && !np->told_differ) {
+        printf("klavix: the two games differ from frame %ld on\n", static_cast<long>(p.confirmed));
+        np->told_differ = true;
+    }
+}
+
+// What the network brought this frame; false when the run should end. A match that ended
+// leaves the phase off.
+bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
+{
+    NetPacket p;
+    NetEvent e;
+    while (np->phase != NETPLAY_OFF && (e = net_poll(&np->net, &p)) != NET_NOTHING) {
+        if (e == NET_CONNECTED) {
+            np->phase = NETPLAY_GREETING;
+            np->greeted_ms = now;
+            if (!np->net.hosting)
+                net_send(&np->net, greeting(NET_HELLO));
+        } else if (e == NET_GONE) {
+            if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
+                puts("klavix: the host did not answer");
+                return false;
+            }
+            if (np->phase == NETPLAY_PLAYING)
+                end_play(np, w, rec, "klavix: the opponent's connection was lost; the network match is over");
+            else
+                np->phase = NETPLAY_WAITING;
+        } else if (p.kind == NET_BYE && np->phase == NETPLAY_PLAYING) {
+            end_play(np, w, rec, "klavix: the opponent left; the network match is over");
+        } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_STARTING) {
+            begin_play(np, w, now);
+            take_presses(np, p, now);
+        } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_PLAYING) {
+            take_presses(np, p, now);
+        } else if (!greet(np, w, p, now)) {
+            return false;
+        }
+    }
+    if (np->phase == NETPLAY_PLAYING && now - np->heard_ms > SILENCE_MS)
+        end_play(np, w, rec, "klavix: the opponent has not been heard for 2 seconds; the network match is over");
+    if (np->net.hosting && (np->phase == NETPLAY_GREETING || np->phase == NETPLAY_STARTING) &&
+        now - np->greeted_ms > GREETING_MS) {
+        net_drop(&np->net);  // a connection that never greeted holds the one place
+        np->phase = NETPLAY_WAITING;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool netplay_start(NetPlay* np, const Options& o)
+{
+    if (!o.host && !o.join)
+        return true;
+    const uint16_t port = static_cast<uint16_t>(o.net_port == NOT_GIVEN ? NET_PORT : o.net_port);
+    char why[160];
+    np->seat = o.host ? PIM : DRAXEL;
+    if (o.host) {
+        if (!net_host(&np->net, port, why, sizeof why)) {
+            printf("klavix: %s\n", why);
+            return false;
+        }
+        printf("klavix: waiting for an opponent on port %u\n", static_cast<unsigned>(port));
+    } else {
+        char found[64];
+        const char* address = o.join_address;
+        if (!*address) {
+            if (!net_find(port, 3000, found, sizeof found)) {
+                printf("klavix: no host answered on the local network (port %u)\n", static_cast<unsigned>(port));
+                return false;
+            }
+            address = found;
+        }
+        if (!net_join(&np->net, address, port, why, sizeof why)) {
+            printf("klavix: %s\n", why);
+            return false;
+        }
+        printf("klavix: joining %s on port %u\n", address, static_cast<unsigned>(port));
+    }
+    np->phase = NETPLAY_WAITING;
+    return true;
+}
+
+bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, Computer* computer,
+                   Recordings* rec)
+{
+    (void)in;
+    if (quit_chord(people))
+        return false;
+    const uint32_t now = SDL_GetTicks();
+    if (!take_events(np, w, rec, now))
+        return false;
+    if (np->phase == NETPLAY_OFF)
+        return true;  // the match ended this frame; the next frame is this machine's own
+    if (np->phase != NETPLAY_PLAYING) {
+        // Nobody chooses in the lobby until both machines play the same frames.
+        frame_begin(w);
+        frame_input(w, 0);
+        frame_end(w);
+        return true;
+    }
+    Rollback* r = &np->rb;
+    if (rollback_mend(r, w) > 0)
+        computer->synced = 0;  // the trails it had seen were partly undone
+    if (!rollback_ready(r)) {
+        ++np->stalls;
+        send_presses(np);
+        SDL_Delay(1);
+        return true;
+    }
+    rollback_save(r, w);
+    frame_begin(w);
+    const uint32_t local =
+        (people & seat_controls(np->seat)) | computer_buttons(computer, w.game, w.out.playfield);
+    rollback_local(r, local);
+    frame_input(w, rollback_snapshot(r));
+    frame_end(w);
+    rollback_ran(r, w);
+    record_confirmed(np, w, rec);
+    send_presses(np);
+    return true;
+}
+
+void netplay_leave(NetPlay* np)
+{
+    if (np->phase != NETPLAY_OFF)
+        net_close(&np->net);
+    np->phase = NETPLAY_OFF;
+}

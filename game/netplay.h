@@ -1,0 +1,62 @@
+// Network play, one more source of the frame's snapshot: this machine's seat from its own keys,
+// pads or computer, the other seat from the peer, predicted until it arrives and the frames run
+// again by the rollback when it differs. Only confirmed frames reach the recordings, so both
+// machines keep the same replay.
+#pragma once
+
+#include "game/computer.h"
+#include "game/frame.h"
+#include "game/options.h"
+#include "game/recordings.h"
+#include "game/rollback.h"
+#include "platform/host.h"
+#include "platform/net.h"
+
+#include <stdint.h>
+
+enum NetPhase {
+    NETPLAY_OFF,       // no network: the run plays at one machine
+    NETPLAY_WAITING,   // a host waits for an opponent, a joiner for the connection
+    NETPLAY_GREETING,  // connected: versions and rules being compared
+    NETPLAY_STARTING,  // the host agreed and waits for the joiner's first presses
+    NETPLAY_PLAYING
+};
+
+struct NetPlay {
+    Net net;
+    int32_t phase;       // NetPhase
+    int32_t seat;        // this machine's seat: the host plays pim, the joiner draxel
+    uint32_t heard_ms;   // when the peer was last heard
+    uint32_t greeted_ms; // when the hello or the welcome went out
+    uint32_t echo;       // the newest clock stamp the peer sent
+    uint32_t round_trip; // milliseconds, as measured before the first frame
+    int32_t peer_ack;    // the peer holds this machine's presses for the frames before this one
+    int32_t stalls;      // frames spent waiting for the peer
+    bool told_differ;    // the two games' states were found to differ (told once)
+    bool ended;          // the network match is over: the run plays on at this machine
+    Rollback rb;
+
+    NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), peer_ack(0),
+                stalls(0), told_differ(false), ended(false) {}
+};
+
+// Starts hosting or joining as the options ask (a joiner without an address looks for a host
+// first). False after one line when the network cannot be used. Called by start-up.
+bool netplay_start(NetPlay* np, const Options& o);
+
+// Whether this frame belongs to network play. Called by the frame loop before the pause.
+inline bool netplay_on(const NetPlay* np)
+{
+    return np->phase != NETPLAY_OFF;
+}
+
+// One frame of network play: what the peer sent, the frames run again if a prediction was
+// wrong, then this frame (or a wait for the peer), the confirmed frames to the recordings and
+// this machine's presses to the peer. people is what this machine's keys and pads hold.
+// Returns false when the run should end (the quit chord, or the peer refused this version).
+// Called by the frame loop instead of its own frame while network play is on.
+bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, Computer* computer,
+                   Recordings* rec);
+
+// Tells the peer goodbye. Called when the game ends.
+void netplay_leave(NetPlay* np);
