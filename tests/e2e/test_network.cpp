@@ -1,0 +1,345 @@
+// Network play end to end: two real desktop programs on loopback, the computer in both seats,
+// without pacing (the test preload). Each test names what it proves.
+#include "platform/net.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// One running game: its folder (working directory, player's files, standard output).
+struct Game {
+    fs::path dir;
+    pid_t pid = -1;
+    int status = -1;
+
+    std::string output() const
+    {
+        std::ifstream in(dir / "stdout.txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool says(const std::string& text) const { return output().find(text) != std::string::npos; }
+    std::vector<fs::path> replays() const
+    {
+        std::vector<fs::path> files;
+        const fs::path folder = dir / "data" / "klavix" / "replays";
+        if (fs::exists(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+};
+
+std::string bytes_of(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Network : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::path(KLAVIX_NET_ROOT) / t->name();
+        fs::remove_all(root);
+        fs::create_directories(root);
+        // A port of this run's own, so that tests run at once never meet.
+        port = static_cast<uint16_t>(31000 + (getpid() % 8000) * 4);
+    }
+
+    void TearDown() override
+    {
+        for (Game& g : games)
+            if (g.pid > 0) {
+                kill(g.pid, SIGKILL);
+                waitpid(g.pid, nullptr, 0);
+            }
+    }
+
+    Game& start(const std::string& name, const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
+    {
+        Game& g = games.emplace_back();
+        g.dir = root / name;
+        fs::create_directories(g.dir);
+        std::vector<std::string> all{KLAVIX_DESKTOP_EXE};
+        all.insert(all.end(), args.begin(), args.end());
+        std::map<std::string, std::string> vars = {
+            {"SDL_VIDEODRIVER", "dummy"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"LD_PRELOAD", KLAVIX_PRELOAD},
+            {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+            {"XDG_DATA_HOME", (g.dir / "data").string()},
+            {"XDG_CONFIG_HOME", (g.dir / "config").string()},
+        };
+        for (const auto& [k, v] : env)
+            vars[k] = v;
+        g.pid = fork();
+        if (g.pid == 0) {
+            if (chdir(g.dir.c_str()) != 0 || !freopen((g.dir / "stdout.txt").c_str(), "w", stdout) ||
+                !freopen((g.dir / "stderr.txt").c_str(), "w", stderr))
+                _exit(120);
+            for (const auto& [k, v] : vars)
+                setenv(k.c_str(), v.c_str(), 1);
+            std::vector<char*> argv;
+            for (std::string& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return g;
+    }
+
+    // Waits until the game says the text, or ends, or the seconds pass.
+    static bool wait_for(Game& g, const std::string& text, int seconds)
+    {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < until) {
+            if (g.says(text))
+                return true;
+            if (g.pid > 0 && waitpid(g.pid, &g.status, WNOHANG) == g.pid) {
+                g.pid = -1;
+                return g.says(text);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Waits for the game to end by itself; false when the seconds pass first.
+    static bool wait_end(Game& g, int seconds)
+    {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (g.pid > 0 && Clock::now() < until) {
+            if (waitpid(g.pid, &g.status, WNOHANG) == g.pid) {
+                g.pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return g.pid < 0;
+    }
+
+    // Ends a game as a closed window does (SDL turns the signal into a quit).
+    static void close(Game& g)
+    {
+        if (g.pid > 0)
+            kill(g.pid, SIGTERM);
+        if (!wait_end(g, 20))
+            ADD_FAILURE() << "the game did not end after a quit";
+    }
+
+    std::string host_arg() const { return "--host=" + std::to_string(port); }
+    std::string join_arg() const { return "--join=127.0.0.1:" + std::to_string(port); }
+
+    // Two computers play over loopback until both machines have finished `matches` matches;
+    // `during` runs meanwhile. Returns both games, ended.
+    void play(int matches, Game** host_out, Game** joiner_out, const std::function<void()>& during = {})
+    {
+        Game& host = start("host", {host_arg(), "--computer"});
+        *host_out = &host;
+        ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.output();
+        Game& joiner = start("joiner", {join_arg(), "--computer"});
+        *joiner_out = &joiner;
+        ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel with 127.0.0.1", 20)) << joiner.output();
+        ASSERT_TRUE(wait_for(host, "klavix: playing pim with 127.0.0.1", 20)) << host.output();
+        if (during)
+            during();
+        const auto until = Clock::now() + std::chrono::seconds(120);
+        while (Clock::now() < until &&
+               (host.replays().size() < static_cast<size_t>(matches) || joiner.replays().size() < static_cast<size_t>(matches)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(host);
+        ASSERT_TRUE(wait_for(joiner, "klavix: the opponent left; the network match is over", 20)) << joiner.output();
+        close(joiner);
+    }
+
+    fs::path root;
+    uint16_t port = 0;
+    std::deque<Game> games;  // every game started, killed at the end if still running
+};
+
+// Two machines play whole matches and keep byte-equal replays, which play back on their own.
+TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
+{
+    Game* host = nullptr;
+    Game* joiner = nullptr;
+    play(2, &host, &joiner);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto a = host->replays();
+    const auto b = joiner->replays();
+    ASSERT_GE(a.size(), 2u);
+    ASSERT_GE(b.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(bytes_of(a[i]), bytes_of(b[i])) << "match " << i << ": the replays differ";
+    EXPECT_FALSE(host->says("differ")) << host->output();
+    EXPECT_FALSE(joiner->says("differ")) << joiner->output();
+
+    Game& watch = start("watch", {"--replay=" + a[0].string()});
+    ASSERT_TRUE(wait_end(watch, 60));
+    EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << watch.output();
+    EXPECT_FALSE(watch.says("not playable")) << watch.output();
+}
+
+// Garbage, forged packets and a flood at the host's port, from another socket, change no frame
+// of the match: the replays stay equal.
+TEST_F(Network, GarbageAndFloodingAtTheHostChangeNothing)
+{
+    std::atomic<bool> stop{false};
+    std::thread flood;
+    Game* host = nullptr;
+    Game* joiner = nullptr;
+    play(1, &host, &joiner, [&] {
+        flood = std::thread([&] {
+            const int s = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(port);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            NetPacket p;
+            std::memset(&p, 0, sizeof p);
+            p.kind = NET_PRESSES;
+            p.count = NET_WORDS_MAX;
+            for (uint32_t& w : p.words)
+                w = 0xFFFFFFFFu;
+            unsigned char forged[NET_PACKET_MAX];
+            const size_t n = net_encode(p, forged, sizeof forged);
+            uint32_t x = 1;
+            for (long i = 0; !stop && i < 2000000; ++i) {
+                unsigned char junk[200];
+                for (unsigned char& c : junk) {
+                    x = x * 1103515245u + 12345u;
+                    c = static_cast<unsigned char>(x >> 16);
+                }
+                sendto(s, junk, 1 + (x >> 8) % sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                sendto(s, forged, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                if (i % 64 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            ::close(s);
+        });
+    });
+    stop = true;
+    if (flood.joinable())
+        flood.join();
+    ASSERT_FALSE(HasFatalFailure());
+    const auto a = host->replays();
+    const auto b = joiner->replays();
+    ASSERT_GE(a.size(), 1u);
+    ASSERT_GE(b.size(), 1u);
+    EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the flood changed the match";
+}
+
+// A peer killed in the middle of a match: the other side says so in one line within a few
+// seconds, saves the match's replay and plays on at its own machine.
+TEST_F(Network, APeerKilledMidMatchEndsTheMatchWithOneLine)
+{
+    Game& host = start("host", {host_arg(), "--computer"});
+    ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20));
+    // The joiner's frames paced as a player's: the match is still on when it is killed.
+    Game& joiner = start("joiner", {join_arg(), "--computer"}, {{"KLAVIX_KEEP_PACING", "1"}});
+    ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.output();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    kill(joiner.pid, SIGKILL);
+    const auto killed = Clock::now();
+    ASSERT_TRUE(wait_for(host, "the network match is over", 10)) << host.output();
+    EXPECT_LT(Clock::now() - killed, std::chrono::seconds(5));
+    EXPECT_TRUE(host.says("has not been heard for 2 seconds") || host.says("connection was lost")) << host.output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(waitpid(host.pid, &host.status, WNOHANG), 0) << "the host ended instead of playing on";
+    EXPECT_EQ(host.replays().size(), 1u) << "the match's replay was not saved";
+    close(host);
+}
+
+// Another version is refused in one line on both sides: the real host against a joiner of
+// another version, and the real joiner against a host of another version.
+TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
+{
+    char why[120];
+    // The real host, a joiner speaking the wire as another version would.
+    Game& host = start("host", {host_arg()});
+    ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20));
+    Net fake;
+    ASSERT_TRUE(net_join(&fake, "127.0.0.1", port, why, sizeof why)) << why;
+    bool refused = false;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!refused && Clock::now() < until) {
+        NetPacket p;
+        NetEvent e;
+        while ((e = net_poll(&fake, &p)) != NET_NOTHING) {
+            if (e == NET_CONNECTED) {
+                NetPacket hello;
+                std::memset(&hello, 0, sizeof hello);
+                hello.kind = NET_HELLO;
+                std::strcpy(hello.version, "0.0.9-other");
+                hello.rules = 1;
+                net_send(&fake, hello);
+            } else if (e == NET_PACKET && p.kind == NET_REFUSE) {
+                refused = true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(refused) << "the host sent no refusal";
+    EXPECT_TRUE(wait_for(host, "klavix: refused the opponent at 127.0.0.1: it plays version 0.0.9-other", 5))
+        << host.output();
+    EXPECT_FALSE(host.says("klavix: playing")) << host.output();
+    net_close(&fake);
+    close(host);
+
+    // The real joiner, a host of another version.
+    Net fake_host;
+    ASSERT_TRUE(net_host(&fake_host, static_cast<uint16_t>(port + 1), why, sizeof why)) << why;
+    Game& joiner = start("joiner", {"--join=127.0.0.1:" + std::to_string(port + 1)});
+    const auto until2 = Clock::now() + std::chrono::seconds(20);
+    while (joiner.pid > 0 && Clock::now() < until2) {
+        NetPacket p;
+        NetEvent e;
+        while ((e = net_poll(&fake_host, &p)) != NET_NOTHING)
+            if (e == NET_PACKET && p.kind == NET_HELLO) {
+                NetPacket no;
+                std::memset(&no, 0, sizeof no);
+                no.kind = NET_REFUSE;
+                std::strcpy(no.version, "0.0.9-other");
+                net_send(&fake_host, no);
+            }
+        if (waitpid(joiner.pid, &joiner.status, WNOHANG) == joiner.pid)
+            joiner.pid = -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_LT(joiner.pid, 0) << "the joiner did not end";
+    EXPECT_TRUE(joiner.says("klavix: the host at 127.0.0.1 plays version 0.0.9-other, this is ")) << joiner.output();
+    EXPECT_FALSE(joiner.says("klavix: playing")) << joiner.output();
+    net_close(&fake_host);
+}
+
+}  // namespace
