@@ -192,9 +192,65 @@ bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
     return true;
 }
 
+unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
+
+// The numbers of a state in the wire's order: the rules' state, then the score.
+void state_values(const GameState& g, const int32_t wins[2], int32_t* v)
+{
+    int k = 0;
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        v[k++] = g.x[p];
+        v[k++] = g.y[p];
+        v[k++] = g.heading[p];
+        v[k++] = g.turn_memory[p];
+        v[k++] = g.lives[p];
+        v[k++] = g.lost[p];
+        v[k++] = g.scheme[p];
+        v[k++] = wins[p];
+    }
+    v[k++] = g.match_running;
+    v[k] = g.countdown;
+}
+
+void state_of(const int32_t* v, GameState* g, int32_t wins[2])
+{
+    int k = 0;
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        g->x[p] = v[k++];
+        g->y[p] = v[k++];
+        g->heading[p] = v[k++];
+        g->turn_memory[p] = v[k++];
+        g->lives[p] = v[k++];
+        g->lost[p] = v[k++];
+        g->scheme[p] = v[k++];
+        wins[p] = v[k++];
+    }
+    g->match_running = v[k++];
+    g->countdown = v[k];
+}
+
+// The host mends a joiner whose state went astray with its own, at most once a second.
+void send_state(NetPlay* np, const World& w, uint32_t now)
+{
+    if (!np->net.hosting || (np->mend_ms != 0 && now - np->mend_ms < 1000))
+        return;
+    NetPacket p;
+    memset(&p, 0, sizeof p);
+    p.kind = NET_STATE;
+    GameState g;
+    int32_t wins[2];
+    p.trail_count = rollback_state(&np->rb, w, &p.confirmed, &g, wins, trails_out, ROLLBACK_TRAILS_MAX);
+    if (p.trail_count < 0)
+        return;
+    state_values(g, wins, p.values);
+    p.trails = trails_out;
+    net_send(&np->net, p);
+    np->mend_ms = now;
+}
+
 // A packet of presses: the peer's presses for the rollback, its acknowledgement, its clock and
 // its confirmed frame's hash.
-void take_presses(NetPlay* np, const NetPacket& p, uint32_t now)
+void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
 {
     Rollback* r = &np->rb;
     np->heard_ms = now;
@@ -204,9 +260,12 @@ void take_presses(NetPlay* np, const NetPacket& p, uint32_t now)
         if (!rollback_remote(r, p.first + k, p.words[k]))
             break;
     np->echo = p.stamp;
-    if (rollback_check(r, p.confirmed, p.hash) == CHECK_DIFFERENT && !np->told_differ) {
-        printf("klavix: the two games differ from frame %ld on\n", static_cast<long>(p.confirmed));
+    if (rollback_check(r, p.confirmed, p.hash) == CHECK_DIFFERENT) {
+        if (!np->told_differ)
+            printf("klavix: the two games differ from frame %ld on; the host's is played\n",
+                   static_cast<long>(p.confirmed));
         np->told_differ = true;
+        send_state(np, w, now);
     }
 }
 
@@ -235,9 +294,15 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
             end_play(np, w, rec, "klavix: the opponent left; the network match is over");
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_STARTING) {
             begin_play(np, w, now);
-            take_presses(np, p, now);
+            take_presses(np, w, p, now);
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_PLAYING) {
-            take_presses(np, p, now);
+            take_presses(np, w, p, now);
+        } else if (p.kind == NET_STATE && np->phase == NETPLAY_PLAYING && !np->net.hosting) {
+            GameState g;
+            int32_t wins[2];
+            state_of(p.values, &g, wins);
+            if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, p.trails, p.trail_count))
+                np->resynced = true;
         } else if (!greet(np, w, p, now)) {
             return false;
         }
@@ -306,8 +371,9 @@ bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, 
         return true;
     }
     Rollback* r = &np->rb;
-    if (rollback_mend(r, w) > 0)
+    if (rollback_mend(r, w) > 0 || np->resynced)
         computer->synced = 0;  // the trails it had seen were partly undone
+    np->resynced = false;
     if (!rollback_ready(r)) {
         ++np->stalls;
         send_presses(np);

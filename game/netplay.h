@@ -33,11 +33,13 @@ struct NetPlay {
     int32_t peer_ack;    // the peer holds this machine's presses for the frames before this one
     int32_t stalls;      // frames spent waiting for the peer
     bool told_differ;    // the two games' states were found to differ (told once)
+    uint32_t mend_ms;    // when the host last sent its state to mend the joiner
+    bool resynced;       // the joiner took the host's state: the computer must look again
     bool ended;          // the network match is over: the run plays on at this machine
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), peer_ack(0),
-                stalls(0), told_differ(false), ended(false) {}
+                stalls(0), told_differ(false), mend_ms(0), resynced(false), ended(false) {}
 };
 
 // Starts hosting or joining as the options ask (a joiner without an address looks for a host

@@ -133,9 +133,10 @@ void confirm(Rollback* r)
 
 }  // namespace
 
-uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails)
+namespace {
+
+uint32_t state_hash(const GameState& g, const int32_t wins[2], int32_t frame, uint32_t trails)
 {
-    const GameState& g = w.game;
     uint32_t h = 2166136261u;
     for (int p = PIM; p <= DRAXEL; ++p) {
         h = fnv(h, g.x[p]);
@@ -145,12 +146,25 @@ uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails)
         h = fnv(h, g.lives[p]);
         h = fnv(h, g.lost[p]);
         h = fnv(h, g.scheme[p]);
-        h = fnv(h, w.session.wins[p]);
+        h = fnv(h, wins[p]);
     }
     h = fnv(h, g.match_running);
     h = fnv(h, g.countdown);
     h = fnv(h, frame);
     return fnv(h, static_cast<int32_t>(trails));
+}
+
+// The hash of the state after a frame, kept as the start of the next.
+uint32_t rollback_state_hash_of(const RollbackSave& s, int32_t frame)
+{
+    return state_hash(s.game, s.wins, frame, s.trails);
+}
+
+}  // namespace
+
+uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails)
+{
+    return state_hash(w.game, w.session.wins, frame, trails);
 }
 
 void rollback_begin(Rollback* r, const World& w, int seat, int delay)
@@ -280,4 +294,69 @@ RollbackCheck rollback_check(const Rollback* r, int32_t frame, uint32_t hash)
     if (frame < 0 || frame >= r->confirmed || frame <= r->frame - ROLLBACK_INPUTS)
         return CHECK_UNKNOWN;
     return r->hashes[frame % ROLLBACK_INPUTS] == hash ? CHECK_SAME : CHECK_DIFFERENT;
+}
+
+int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameState* g, int32_t wins[2],
+                       unsigned char* trails, int32_t capacity)
+{
+    if (r->confirmed == 0)
+        return -1;
+    *frame = r->confirmed - 1;
+    uint32_t from = r->rally_at;
+    uint32_t to = r->log_end;
+    *g = w.game;
+    wins[PIM] = w.session.wins[PIM];
+    wins[DRAXEL] = w.session.wins[DRAXEL];
+    if (r->confirmed < r->frame) {
+        const RollbackSave& s = r->saved[r->confirmed % ROLLBACK_SAVED];
+        from = s.rally_at;
+        to = s.log_end;
+        *g = s.game;
+        wins[PIM] = s.wins[PIM];
+        wins[DRAXEL] = s.wins[DRAXEL];
+    }
+    int32_t n = 0;
+    for (uint32_t i = from; i != to && n < capacity; ++i, ++n) {
+        const uint32_t e = r->log[i % ROLLBACK_LOG];
+        trails[3 * n] = static_cast<unsigned char>(e & 0xFFu);
+        trails[3 * n + 1] = static_cast<unsigned char>(e >> 8 & 0xFFu);
+        trails[3 * n + 2] = static_cast<unsigned char>(e >> 16 & 1u);
+    }
+    return n;
+}
+
+bool rollback_adopt(Rollback* r, World& w, int32_t frame, const GameState& g, const int32_t wins[2],
+                    const unsigned char* trails, int32_t count)
+{
+    const int32_t next = frame + 1;
+    if (frame < 0 || next > r->confirmed || next > r->frame || r->frame - next >= ROLLBACK_SAVED - 1 || count < 0 ||
+        count > ROLLBACK_TRAILS_MAX)
+        return false;
+    for (int32_t k = 0; k < count; ++k)
+        if (trails[3 * k] > FIELD_LAST_X || trails[3 * k + 1] > FIELD_LAST_Y || trails[3 * k + 2] > 1)
+            return false;
+    // The peer's rally goes into the log after everything this machine holds, as a rally of its
+    // own: putting the frame back wipes the playfield and paints it.
+    RollbackSave& s = r->saved[next % ROLLBACK_SAVED];
+    s.game = g;
+    s.wins[PIM] = wins[PIM];
+    s.wins[DRAXEL] = wins[DRAXEL];
+    s.frame_counter = 2;
+    s.rally_at = r->log_end;
+    s.trails = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const uint32_t entry = static_cast<uint32_t>(trails[3 * k]) | static_cast<uint32_t>(trails[3 * k + 1]) << 8 |
+                               static_cast<uint32_t>(trails[3 * k + 2]) << 16;
+        r->log[r->log_end % ROLLBACK_LOG] = entry;
+        ++r->log_end;
+        s.trails += pixel_term(entry);
+    }
+    s.log_end = r->log_end;
+    s.wipes = r->wipes + 1;
+    slot(r->hashes, frame) = rollback_state_hash_of(s, frame);
+    if (r->wrong_from < 0 || next < r->wrong_from)
+        r->wrong_from = next;
+    r->panels_stale = true;
+    rollback_mend(r, w);
+    return true;
 }

@@ -98,6 +98,22 @@ bool rollback_confirmed_hash(const Rollback* r, int32_t* frame, uint32_t* hash);
 // Compares the peer's hash of a confirmed frame with ours. Called for each packet's hash.
 RollbackCheck rollback_check(const Rollback* r, int32_t frame, uint32_t hash);
 
+enum { ROLLBACK_TRAILS_MAX = (FIELD_LAST_X + 1) * (FIELD_LAST_Y + 1) };  // pixels a rally can paint
+
+// The state after the newest confirmed frame, whole: the rules' state, the score and the
+// trail pixels of its rally, 3 bytes each (x, y, player), into trails. Returns the pixels
+// written, or -1 before any frame is confirmed. Called by the host when the two machines'
+// hashes differ, to mend the joiner.
+int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameState* g, int32_t wins[2],
+                       unsigned char* trails, int32_t capacity);
+
+// Takes the peer's state after a frame this machine has confirmed and runs the frames since
+// again from it. False when that frame is no longer kept or not yet confirmed here, or the
+// state is not one the rules could reach (a pixel off the field). Called by the joiner when
+// the host's state arrives.
+bool rollback_adopt(Rollback* r, World& w, int32_t frame, const GameState& g, const int32_t wins[2],
+                    const unsigned char* trails, int32_t count);
+
 // The hash of a world's state: the rules' state, the score, the frame and the trails' hash.
 // Called by rollback_ran and by the tests.
 uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails);

@@ -13,7 +13,8 @@ const enet_uint8 CHANNEL_HANDSHAKE = 0;
 const enet_uint8 CHANNEL_PRESSES = 1;
 const size_t HEADER = 3;
 const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4;
-const size_t PRESSES_FIXED = HEADER + 9 + 16;  // ack, first, count; confirmed, hash, stamp, echo
+const size_t PRESSES_FIXED = HEADER + 9 + 16;
+const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4;  // frame, values, pixels  // ack, first, count; confirmed, hash, stamp, echo
 // Frames beyond any match: a larger number is not a frame but a fault or an attack.
 const int32_t FRAME_MAX = 1 << 30;
 
@@ -78,6 +79,10 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         if (p.count < 0 || p.count > NET_WORDS_MAX)
             return 0;
         size = PRESSES_FIXED + 4 * static_cast<size_t>(p.count);
+    } else if (p.kind == NET_STATE) {
+        if (p.trail_count < 0 || p.trail_count > NET_TRAILS_MAX || (p.trail_count > 0 && !p.trails))
+            return 0;
+        size = STATE_FIXED + 3 * static_cast<size_t>(p.trail_count);
     } else if (p.kind != NET_BYE && p.kind != NET_FIND && p.kind != NET_HERE)
         return 0;
     if (size > capacity)
@@ -102,13 +107,20 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         put32(o, p.hash);
         put32(o, p.stamp);
         put32(o, p.echo);
+    } else if (p.kind == NET_STATE) {
+        put32(o, static_cast<uint32_t>(p.confirmed));
+        for (int k = 0; k < NET_STATE_VALUES; ++k)
+            put32(o, static_cast<uint32_t>(p.values[k]));
+        put32(o, static_cast<uint32_t>(p.trail_count));
+        if (p.trail_count > 0)
+            memcpy(o, p.trails, 3 * static_cast<size_t>(p.trail_count));
     }
     return size;
 }
 
 bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
 {
-    if (!data || size < HEADER || size > NET_PACKET_MAX || data[0] != MAGIC[0] || data[1] != MAGIC[1])
+    if (!data || size < HEADER || size > NET_STATE_MAX || data[0] != MAGIC[0] || data[1] != MAGIC[1])
         return false;
     const unsigned char* i = data + 2;
     p->kind = *i++;
@@ -148,6 +160,19 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
         p->echo = get32(i);
         return frame_in_range(p->ack, 0) && frame_in_range(p->first, 0) && frame_in_range(p->first + p->count, 0) &&
                frame_in_range(p->confirmed, -1);
+    }
+    case NET_STATE: {
+        if (size < STATE_FIXED)
+            return false;
+        p->confirmed = static_cast<int32_t>(get32(i));
+        for (int k = 0; k < NET_STATE_VALUES; ++k)
+            p->values[k] = static_cast<int32_t>(get32(i));
+        const uint32_t count = get32(i);
+        if (count > NET_TRAILS_MAX || size != STATE_FIXED + 3 * static_cast<size_t>(count))
+            return false;
+        p->trail_count = static_cast<int32_t>(count);
+        p->trails = i;
+        return frame_in_range(p->confirmed, 0);
     }
     case NET_BYE:
     case NET_FIND:
@@ -242,6 +267,10 @@ NetEvent net_poll(Net* n, NetPacket* p)
 {
     if (!n->host)
         return NET_NOTHING;
+    if (n->held) {
+        enet_packet_destroy(n->held);
+        n->held = NULL;
+    }
     ENetEvent e;
     while (enet_host_service(n->host, &e, 0) > 0) {
         switch (e.type) {
@@ -258,9 +287,11 @@ NetEvent net_poll(Net* n, NetPacket* p)
         case ENET_EVENT_TYPE_RECEIVE: {
             const bool ours = e.peer == n->peer &&
                               net_parse(e.packet->data, e.packet->dataLength, p);
-            enet_packet_destroy(e.packet);
-            if (ours)
+            if (ours) {
+                n->held = e.packet;  // a state's pixels are read from it
                 return NET_PACKET;
+            }
+            enet_packet_destroy(e.packet);
             ++n->dropped;
             break;
         }
@@ -275,7 +306,7 @@ void net_send(Net* n, const NetPacket& p)
 {
     if (!n->peer)
         return;
-    unsigned char out[NET_PACKET_MAX];
+    static unsigned char out[NET_STATE_MAX];  // a state is too large for the stack
     const size_t size = net_encode(p, out, sizeof out);
     if (size == 0)
         return;
@@ -300,6 +331,10 @@ void net_close(Net* n)
 {
     if (!n->host)
         return;
+    if (n->held) {
+        enet_packet_destroy(n->held);
+        n->held = NULL;
+    }
     if (n->peer) {
         NetPacket bye;
         bye.kind = NET_BYE;

@@ -9,7 +9,10 @@ enum {
     NET_PORT = 27650,        // the port a host listens on unless told another
     NET_WORDS_MAX = 48,      // presses one packet carries
     NET_VERSION_BYTES = 16,  // the game's version, NUL-padded
-    NET_PACKET_MAX = 3 + 9 + 4 * NET_WORDS_MAX + 16
+    NET_PACKET_MAX = 3 + 9 + 4 * NET_WORDS_MAX + 16,
+    NET_STATE_VALUES = 18,    // a state's numbers: the rules' state and the score
+    NET_TRAILS_MAX = 253 * 224,  // trail pixels a state carries: the playfield's, at most
+    NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 3 * NET_TRAILS_MAX
 };
 
 enum NetKind {
@@ -19,7 +22,8 @@ enum NetKind {
     NET_PRESSES = 4,  // presses, acknowledgement, a confirmed frame's hash, the clock
     NET_BYE = 5,      // the peer leaves
     NET_FIND = 6,     // a joiner's broadcast: who hosts here?
-    NET_HERE = 7      // a waiting host's answer
+    NET_HERE = 7,     // a waiting host's answer
+    NET_STATE = 8     // the host's state after a confirmed frame, for a joiner gone astray
 };
 
 struct NetPacket {
@@ -36,6 +40,10 @@ struct NetPacket {
     uint32_t hash;      // its state's hash
     uint32_t stamp;     // the sender's clock in milliseconds
     uint32_t echo;      // the newest stamp the sender has received, for the round trip
+    // NET_STATE: the frame is in confirmed
+    int32_t values[NET_STATE_VALUES];
+    int32_t trail_count;
+    const unsigned char* trails;  // 3 bytes a pixel, inside the datagram until the next net_poll
 };
 
 // Writes a packet in the wire's form; returns its size, or 0 for a packet that cannot be sent.
@@ -49,6 +57,7 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p);
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetPacket;
 
 enum NetEvent {
     NET_NOTHING,    // nothing more this frame
@@ -62,8 +71,9 @@ struct Net {
     _ENetPeer* peer;  // the one peer, once connected
     bool hosting;
     int32_t dropped;  // packets that were not packets
+    struct _ENetPacket* held;  // the last packet read, kept until the next poll
 
-    Net() : host(0), peer(0), hosting(false), dropped(0) {}
+    Net() : host(0), peer(0), hosting(false), dropped(0), held(0) {}
 };
 
 // Listens on the port for one opponent, on every local address. False after a line in why.

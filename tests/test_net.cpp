@@ -58,6 +58,23 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     EXPECT_EQ(q.words[0], 0x40000u);
     EXPECT_EQ(q.hash, 0xCAFEF00Du);
 
+    NetPacket state;
+    std::memset(&state, 0, sizeof state);
+    state.kind = NET_STATE;
+    state.confirmed = 500;
+    for (int k = 0; k < NET_STATE_VALUES; ++k)
+        state.values[k] = k - 3;
+    const unsigned char pixels[6] = {86, 111, 0, 252, 223, 1};
+    state.trail_count = 2;
+    state.trails = pixels;
+    const std::vector<unsigned char> whole = bytes(state);
+    ASSERT_TRUE(net_parse(whole.data(), whole.size(), &q));
+    EXPECT_EQ(q.confirmed, 500);
+    EXPECT_EQ(q.values[0], -3);
+    EXPECT_EQ(q.values[NET_STATE_VALUES - 1], NET_STATE_VALUES - 4);
+    ASSERT_EQ(q.trail_count, 2);
+    EXPECT_EQ(std::memcmp(q.trails, pixels, 6), 0);
+
     struct Case {
         const char* what;
         std::vector<unsigned char> data;
@@ -95,6 +112,12 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     h = bytes(hello);
     h[10] = 'x';  // after the padding began
     cases.push_back({"text after the version's padding", h});
+    b = whole;
+    b.pop_back();
+    cases.push_back({"a state a pixel's byte short", b});
+    b = whole;
+    b[3 + 4 + 4 * NET_STATE_VALUES] = 3;  // three pixels told, two carried
+    cases.push_back({"a state telling more pixels than it carries", b});
     cases.push_back({"a datagram larger than any packet", std::vector<unsigned char>(NET_PACKET_MAX + 1, 'K')});
     for (const Case& c : cases)
         EXPECT_FALSE(net_parse(c.data.data(), c.data.size(), &q)) << c.what;

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -171,6 +172,85 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
     EXPECT_EQ(std::memcmp(&straight.world->game, &m[PIM].world->game, sizeof(GameState)), 0);
     EXPECT_EQ(straight.world->session.wins[PIM], m[PIM].world->session.wins[PIM]);
     EXPECT_EQ(pixels(*straight.world), pixels(*m[PIM].world));
+}
+
+TEST_F(RollbackPlay, AStateGoneAstrayIsFoundByItsHashAndMendedFromThePeers)
+{
+    Machine m[2];
+    open(m[PIM], PIM, 1);
+    open(m[DRAXEL], DRAXEL, 1);
+    auto c = std::make_unique<Computer[]>(2);
+    computer_start(&c[PIM], PIM, LEVEL_STRONG, 51);
+    computer_start(&c[DRAXEL], DRAXEL, LEVEL_BEGINNER, 52);
+    std::deque<Sent> wire[2];
+    for (int s = PIM; s <= DRAXEL; ++s)
+        wire[s].push_back({0, 0, 0});
+    std::vector<unsigned char> trails(3 * ROLLBACK_TRAILS_MAX);
+    bool corrupted = false;
+    size_t found = 0;    // the first confirmed frame whose hashes differed
+    size_t mended = 0;   // from here on draxel's machine confirms frames run from pim's state
+    bool ended = false;
+    bool started_after = false;
+    int32_t over = 0;
+    for (long t = 0; t < FRAME_LIMIT && !ended; ++t) {
+        for (int s = PIM; s <= DRAXEL; ++s) {
+            while (!wire[s].empty() && wire[s].front().arrives <= t) {
+                ASSERT_TRUE(rollback_remote(m[s].rb.get(), wire[s].front().frame, wire[s].front().presses));
+                wire[s].pop_front();
+            }
+            World& w = *m[s].world;
+            int32_t sent_frame = -1;
+            uint32_t sent = 0;
+            frame(m[s], [&] {
+                sent = computer_buttons(&c[s], w.game, w.out.playfield);
+                sent_frame = m[s].rb->local_upto;
+                return sent;
+            });
+            if (sent_frame >= 0)
+                wire[s ^ 1].push_back({sent_frame, sent & seat_controls(s), t + 3});
+        }
+        Rollback* b = m[DRAXEL].rb.get();
+        World& bw = *m[DRAXEL].world;
+        if (!corrupted && bw.game.match_running && b->confirmed > 400) {
+            // A fault in draxel's machine: a life gone that the rules never took.
+            bw.game.lives[PIM] -= 1;
+            for (RollbackSave& saved : b->saved)
+                saved.game.lives[PIM] -= 1;
+            corrupted = true;
+        }
+        const size_t both = std::min(m[PIM].hashes.size(), m[DRAXEL].hashes.size());
+        if (corrupted && !mended && both > 0 && m[PIM].hashes[both - 1] != m[DRAXEL].hashes[both - 1]) {
+            found = found ? found : both - 1;
+            int32_t at = 0;
+            GameState g;
+            int32_t wins[2];
+            const int32_t n = rollback_state(m[PIM].rb.get(), *m[PIM].world, &at, &g, wins, trails.data(),
+                                             ROLLBACK_TRAILS_MAX);
+            ASSERT_GE(n, 0);
+            if (rollback_adopt(b, bw, at, g, wins, trails.data(), n)) {
+                c[DRAXEL].synced = 0;
+                mended = static_cast<size_t>(b->confirmed);
+            }
+        }
+        // The match over on pim's machine, and fifty frames after it confirmed on both.
+        if (mended && !over && started_after && !m[PIM].world->game.match_running)
+            over = m[PIM].rb->frame;
+        started_after = started_after || (mended && m[PIM].world->game.match_running);
+        ended = over && m[PIM].rb->confirmed > over + 50 && b->confirmed > over + 50;
+    }
+    ASSERT_TRUE(corrupted);
+    ASSERT_GT(found, 0u) << "the fault was never seen in the hashes";
+    ASSERT_GT(mended, 0u) << "the fault was never mended";
+    ASSERT_TRUE(ended) << "the match never ended on both machines";
+    const size_t both = std::min(m[PIM].hashes.size(), m[DRAXEL].hashes.size());
+    ASSERT_GT(both, mended + 50);
+    for (size_t f = 0; f < both; ++f)
+        ASSERT_EQ(m[PIM].confirmed[f], m[DRAXEL].confirmed[f]) << "frame " << f << ": different presses confirmed";
+    size_t differing_after = 0;
+    for (size_t f = mended; f < both; ++f)
+        differing_after += m[PIM].hashes[f] != m[DRAXEL].hashes[f];
+    EXPECT_EQ(differing_after, 0u) << "the states still differ after the mend, through the match's end";
+    EXPECT_LE(found, mended);
 }
 
 TEST_F(RollbackPlay, EveryFrameRolledBackAndReplayedEndsAsTheStraightRun)

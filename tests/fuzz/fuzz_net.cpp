@@ -22,6 +22,10 @@ bool same(const NetPacket& a, const NetPacket& b)
         return false;
     if (a.kind == NET_HELLO || a.kind == NET_WELCOME || a.kind == NET_REFUSE)
         return std::strcmp(a.version, b.version) == 0 && a.rules == b.rules;
+    if (a.kind == NET_STATE)
+        return a.confirmed == b.confirmed && std::memcmp(a.values, b.values, sizeof a.values) == 0 &&
+               a.trail_count == b.trail_count &&
+               std::memcmp(a.trails, b.trails, 3 * static_cast<size_t>(a.trail_count)) == 0;
     if (a.kind != NET_PRESSES)
         return true;
     return a.ack == b.ack && a.first == b.first && a.count == b.count &&
@@ -38,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (p.kind == NET_PRESSES && (p.count < 0 || p.count > NET_WORDS_MAX || p.first < 0 || p.ack < 0))
         broken("accepted a packet whose presses are out of range");
-    unsigned char out[NET_PACKET_MAX];
+    static unsigned char out[NET_STATE_MAX];
     const size_t n = net_encode(p, out, sizeof out);
     if (n != size || std::memcmp(out, data, size) != 0)
         broken("an accepted packet does not write back to its own bytes");

@@ -12,10 +12,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: net_seeds <folder>\n");
         return 2;
     }
-    NetPacket packets[7];
+    NetPacket packets[8];
     std::memset(packets, 0, sizeof packets);
-    const int kinds[7] = {NET_HELLO, NET_WELCOME, NET_REFUSE, NET_PRESSES, NET_BYE, NET_FIND, NET_HERE};
-    for (int i = 0; i < 7; ++i) {
+    const int kinds[8] = {NET_HELLO, NET_WELCOME, NET_REFUSE, NET_PRESSES, NET_BYE, NET_FIND, NET_HERE, NET_STATE};
+    const unsigned char pixels[6] = {86, 111, 0, 166, 111, 1};
+    for (int i = 0; i < 8; ++i) {
         NetPacket& p = packets[i];
         p.kind = kinds[i];
         std::strcpy(p.version, "0.1.0");
@@ -29,7 +30,11 @@ int main(int argc, char** argv)
         p.hash = 0xDEADBEEFu;
         p.stamp = 5000;
         p.echo = 4990;
-        unsigned char out[NET_PACKET_MAX];
+        for (int k = 0; k < NET_STATE_VALUES; ++k)
+            p.values[k] = k;
+        p.trail_count = 2;
+        p.trails = pixels;
+        static unsigned char out[NET_STATE_MAX];
         const size_t n = net_encode(p, out, sizeof out);
         const std::string path = std::string(argv[1]) + "/kind" + std::to_string(kinds[i]);
         FILE* f = std::fopen(path.c_str(), "wb");
