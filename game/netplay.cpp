@@ -108,6 +108,8 @@ void send_presses(NetPlay* np)
     memset(&p, 0, sizeof p);
     p.kind = NET_PRESSES;
     p.ack = r.remote_upto;
+    const int32_t lead = r.frame - r.remote_upto;
+    p.lead = lead < -128 ? -128 : lead > 127 ? 127 : lead;
     // Everything the peer has not acknowledged, as far as the ring still holds it: a lost
     // packet costs nothing while a later one arrives.
     int32_t first = np->peer_ack;
@@ -128,18 +130,32 @@ void send_presses(NetPlay* np)
     net_send(&np->net, p);
 }
 
+// The input delay for a round trip: half of it, in whole frames, from 1 to the most.
+int32_t delay_for(uint32_t round_trip)
+{
+    const int32_t delay = (static_cast<int32_t>(round_trip) / 2 + FRAME_MS - 1) / FRAME_MS;
+    return delay < 1 ? 1 : delay > ROLLBACK_DELAY_MAX ? ROLLBACK_DELAY_MAX : delay;
+}
+
 // Both machines start from the same lobby at frame 0, the score at nothing.
 void begin_play(NetPlay* np, World& w, uint32_t now)
 {
     np->round_trip = now - np->greeted_ms;
-    int32_t delay = (static_cast<int32_t>(np->round_trip) / 2 + FRAME_MS - 1) / FRAME_MS;
-    delay = delay < 1 ? 1 : delay > ROLLBACK_DELAY_MAX ? ROLLBACK_DELAY_MAX : delay;
+    np->sampled = 0;
+    np->told_delay = false;
+    const int32_t delay = delay_for(np->round_trip);
     world_start(w);
     w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
     rollback_begin(&np->rb, w, np->seat, delay);
     np->phase = NETPLAY_PLAYING;
     np->heard_ms = now;
     np->peer_ack = 0;
+    np->peer_lead = 0;
+    np->last_eased = 0;
+    np->eased = 0;
+    np->stalls = 0;
+    np->waited_ms = 0;
+    np->stall_from = 0;
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
     printf("klavix: playing %s with %s, round trip %u ms, input delay %d frame%s\n",
@@ -147,11 +163,21 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
            static_cast<int>(delay), delay == 1 ? "" : "s");
 }
 
+void tell_counts(const NetPlay* np)
+{
+    printf("klavix: the network match ran %ld frames; it waited %ld times for the opponent, %lu ms in all, "
+           "let it catch up %ld frames, and ran at most %ld frames again at once\n",
+           static_cast<long>(np->rb.frame), static_cast<long>(np->stalls), static_cast<unsigned long>(np->waited_ms),
+           static_cast<long>(np->eased), static_cast<long>(np->rb.deepest));
+}
+
 // The network match is over: what it recorded is saved, and the run goes on at this machine,
 // in its lobby.
 void end_play(NetPlay* np, World& w, Recordings* rec, const char* line)
 {
     puts(line);
+    if (np->phase == NETPLAY_PLAYING)
+        tell_counts(np);
     if (np->phase == NETPLAY_PLAYING && rec->match_on) {
         view_of(w, w.game, w.session.wins);
         view.game.match_running = 0;
@@ -260,6 +286,11 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
         if (!rollback_remote(r, p.first + k, p.words[k]))
             break;
     np->echo = p.stamp;
+    np->peer_lead = p.lead;
+    if (p.echo != 0 && now - p.echo < 10000u) {
+        np->samples[np->sampled % 16] = now - p.echo;
+        ++np->sampled;
+    }
     if (rollback_check(r, p.confirmed, p.hash) == CHECK_DIFFERENT) {
         if (!np->told_differ)
             printf("klavix: the two games differ from frame %ld on; the host's is played\n",
@@ -375,16 +406,55 @@ bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, 
         computer->synced = 0;  // the trails it had seen were partly undone
     np->resynced = false;
     if (!rollback_ready(r)) {
-        ++np->stalls;
+        if (!np->stall_from) {
+            ++np->stalls;
+            np->stall_from = now ? now : 1;
+        }
         send_presses(np);
         SDL_Delay(1);
+        return true;
+    }
+    if (np->stall_from) {
+        np->waited_ms += now - np->stall_from;
+        np->stall_from = 0;
+    }
+    // Each machine runs ahead of the presses it holds by the trip's frames; one that runs ahead
+    // of the other in time as well holds fewer of them, and the other more. Half the difference
+    // is how far this machine is ahead: it waits a frame now and then until it is not, so that
+    // both predict alike and neither reaches the window's end.
+    const int32_t lead = r->frame - r->remote_upto;
+    if (lead - np->peer_lead > 4 && r->frame - np->last_eased >= 8) {
+        np->last_eased = r->frame;
+        ++np->eased;
+        send_presses(np);
+        SDL_Delay(FRAME_MS);
         return true;
     }
     rollback_save(r, w);
     frame_begin(w);
     const uint32_t local =
         (people & seat_controls(np->seat)) | computer_buttons(computer, w.game, w.out.playfield);
-    rollback_local(r, local);
+    // Until the match starts, the input delay follows the round trip: the least of the recent
+    // packets', since a lost or queued one only ever adds. A step a frame: one press more or
+    // one frame without a new press.
+    int32_t steps = 1;
+    if (!w.game.match_running && np->sampled >= 16) {
+        uint32_t least = np->samples[0];
+        for (int i = 1; i < 16; ++i)
+            least = np->samples[i] < least ? np->samples[i] : least;
+        np->round_trip = least;
+        const int32_t delay = r->local_upto - r->frame;
+        const int32_t wanted = delay_for(least);
+        steps = wanted > delay ? 2 : wanted < delay && delay > 0 ? 0 : 1;
+    }
+    for (int32_t i = 0; i < steps; ++i)
+        rollback_local(r, local);
+    if (!np->told_delay && w.game.match_running) {
+        const int32_t delay = r->local_upto - r->frame - 1;
+        printf("klavix: round trip %u ms, input delay %d frame%s\n", static_cast<unsigned>(np->round_trip),
+               static_cast<int>(delay), delay == 1 ? "" : "s");
+        np->told_delay = true;
+    }
     frame_input(w, rollback_snapshot(r));
     frame_end(w);
     rollback_ran(r, w);
@@ -395,6 +465,8 @@ bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, 
 
 void netplay_leave(NetPlay* np)
 {
+    if (np->phase == NETPLAY_PLAYING)
+        tell_counts(np);
     if (np->phase != NETPLAY_OFF)
         net_close(&np->net);
     np->phase = NETPLAY_OFF;

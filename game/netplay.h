@@ -29,17 +29,25 @@ struct NetPlay {
     uint32_t heard_ms;   // when the peer was last heard
     uint32_t greeted_ms; // when the hello or the welcome went out
     uint32_t echo;       // the newest clock stamp the peer sent
-    uint32_t round_trip; // milliseconds, as measured before the first frame
+    uint32_t round_trip; // milliseconds: the handshake's, then the least of the recent packets'
+    uint32_t samples[16];  // round trips of recent packets, for the input delay
+    int32_t sampled;
     int32_t peer_ack;    // the peer holds this machine's presses for the frames before this one
-    int32_t stalls;      // frames spent waiting for the peer
+    int32_t stalls;      // times this machine waited for the peer's presses
+    uint32_t waited_ms;  // how long, in all
+    uint32_t stall_from; // when the wait under way began, or 0
+    int32_t eased;       // frames this machine waited for being ahead of the peer
+    int32_t last_eased;  // the frame it last waited at
+    int32_t peer_lead;   // the peer's frame less the frames of this machine's presses it holds
     bool told_differ;    // the two games' states were found to differ (told once)
     uint32_t mend_ms;    // when the host last sent its state to mend the joiner
     bool resynced;       // the joiner took the host's state: the computer must look again
+    bool told_delay;     // the first countdown has told the round trip and the input delay
     bool ended;          // the network match is over: the run plays on at this machine
     Rollback rb;
 
-    NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), peer_ack(0),
-                stalls(0), told_differ(false), mend_ms(0), resynced(false), ended(false) {}
+    NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), mend_ms(0), resynced(false), told_delay(false), ended(false) {}
 };
 
 // Starts hosting or joining as the options ask (a joiner without an address looks for a host

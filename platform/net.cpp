@@ -13,8 +13,8 @@ const enet_uint8 CHANNEL_HANDSHAKE = 0;
 const enet_uint8 CHANNEL_PRESSES = 1;
 const size_t HEADER = 3;
 const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4;
-const size_t PRESSES_FIXED = HEADER + 9 + 16;
-const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4;  // frame, values, pixels  // ack, first, count; confirmed, hash, stamp, echo
+const size_t PRESSES_FIXED = HEADER + 10 + 16;  // ack, first, count, lead; confirmed, hash, stamp, echo
+const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4;  // frame, values, pixels
 // Frames beyond any match: a larger number is not a frame but a fault or an attack.
 const int32_t FRAME_MAX = 1 << 30;
 
@@ -76,7 +76,7 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
     if (p.kind == NET_HELLO || p.kind == NET_WELCOME || p.kind == NET_REFUSE)
         size = HANDSHAKE_SIZE;
     else if (p.kind == NET_PRESSES) {
-        if (p.count < 0 || p.count > NET_WORDS_MAX)
+        if (p.count < 0 || p.count > NET_WORDS_MAX || p.lead < -128 || p.lead > 127)
             return 0;
         size = PRESSES_FIXED + 4 * static_cast<size_t>(p.count);
     } else if (p.kind == NET_STATE) {
@@ -101,6 +101,7 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         put32(o, static_cast<uint32_t>(p.ack));
         put32(o, static_cast<uint32_t>(p.first));
         *o++ = static_cast<unsigned char>(p.count);
+        *o++ = static_cast<unsigned char>(p.lead + 128);
         for (int32_t k = 0; k < p.count; ++k)
             put32(o, p.words[k]);
         put32(o, static_cast<uint32_t>(p.confirmed));
@@ -150,6 +151,7 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
         p->ack = static_cast<int32_t>(get32(i));
         p->first = static_cast<int32_t>(get32(i));
         p->count = *i++;
+        p->lead = static_cast<int32_t>(*i++) - 128;
         if (p->count > NET_WORDS_MAX || size != PRESSES_FIXED + 4 * static_cast<size_t>(p->count))
             return false;
         for (int32_t k = 0; k < p->count; ++k)
@@ -278,6 +280,10 @@ NetEvent net_poll(Net* n, NetPacket* p)
             n->peer = e.peer;
             // Silent for two seconds is gone: ENet's own timeout, no longer than that.
             enet_peer_timeout(e.peer, 0, 1500, 2000);
+            // Presses are few and small, and each packet repeats the unacknowledged ones: ENet's
+            // own throttle, which drops unreliable packets when round trips grow, would only
+            // lose what the game needs most on a poor network.
+            enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
             return NET_CONNECTED;
         case ENET_EVENT_TYPE_DISCONNECT:
             if (e.peer != n->peer)

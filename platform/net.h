@@ -9,7 +9,7 @@ enum {
     NET_PORT = 27650,        // the port a host listens on unless told another
     NET_WORDS_MAX = 48,      // presses one packet carries
     NET_VERSION_BYTES = 16,  // the game's version, NUL-padded
-    NET_PACKET_MAX = 3 + 9 + 4 * NET_WORDS_MAX + 16,
+    NET_PACKET_MAX = 3 + 10 + 4 * NET_WORDS_MAX + 16,
     NET_STATE_VALUES = 18,    // a state's numbers: the rules' state and the score
     NET_TRAILS_MAX = 253 * 224,  // trail pixels a state carries: the playfield's, at most
     NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 3 * NET_TRAILS_MAX
@@ -35,6 +35,7 @@ struct NetPacket {
     int32_t ack;        // the sender holds the receiver's presses for the frames before this
     int32_t first;      // the frame of words[0]
     int32_t count;      // words carried, 0 to NET_WORDS_MAX
+    int32_t lead;       // the sender's frame less the peer's frames it holds, -128 to 127
     uint32_t words[NET_WORDS_MAX];
     int32_t confirmed;  // the sender's newest confirmed frame, or -1
     uint32_t hash;      // its state's hash

@@ -23,6 +23,7 @@ NetPacket presses()
     p.ack = 10;
     p.first = 7;
     p.count = 3;
+    p.lead = -5;
     p.words[0] = 0x40000;
     p.words[1] = 0x4;
     p.words[2] = 0;
@@ -55,6 +56,7 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     ASSERT_TRUE(net_parse(good.data(), good.size(), &q));
     EXPECT_EQ(q.first, 7);
     EXPECT_EQ(q.count, 3);
+    EXPECT_EQ(q.lead, -5);
     EXPECT_EQ(q.words[0], 0x40000u);
     EXPECT_EQ(q.hash, 0xCAFEF00Du);
 

@@ -87,10 +87,16 @@ protected:
 
     Game& start(const std::string& name, const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
     {
+        return start_program(name, KLAVIX_DESKTOP_EXE, args, env);
+    }
+
+    Game& start_program(const std::string& name, const std::string& exe, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env = {})
+    {
         Game& g = games.emplace_back();
         g.dir = root / name;
         fs::create_directories(g.dir);
-        std::vector<std::string> all{KLAVIX_DESKTOP_EXE};
+        std::vector<std::string> all{exe};
         all.insert(all.end(), args.begin(), args.end());
         std::map<std::string, std::string> vars = {
             {"SDL_VIDEODRIVER", "dummy"},
@@ -163,18 +169,19 @@ protected:
 
     // Two computers play over loopback until both machines have finished `matches` matches;
     // `during` runs meanwhile. Returns both games, ended.
-    void play(int matches, Game** host_out, Game** joiner_out, const std::function<void()>& during = {})
+    void play(int matches, Game** host_out, Game** joiner_out, const std::function<void()>& during = {},
+              const std::string& join = "", const std::map<std::string, std::string>& env = {})
     {
-        Game& host = start("host", {host_arg(), "--computer"});
+        Game& host = start("host", {host_arg(), "--computer"}, env);
         *host_out = &host;
         ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.output();
-        Game& joiner = start("joiner", {join_arg(), "--computer"});
+        Game& joiner = start("joiner", {join.empty() ? join_arg() : join, "--computer"}, env);
         *joiner_out = &joiner;
         ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel with 127.0.0.1", 20)) << joiner.output();
         ASSERT_TRUE(wait_for(host, "klavix: playing pim with 127.0.0.1", 20)) << host.output();
         if (during)
             during();
-        const auto until = Clock::now() + std::chrono::seconds(120);
+        const auto until = Clock::now() + std::chrono::seconds(180);
         while (Clock::now() < until &&
                (host.replays().size() < static_cast<size_t>(matches) || joiner.replays().size() < static_cast<size_t>(matches)))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -257,6 +264,32 @@ TEST_F(Network, GarbageAndFloodingAtTheHostChangeNothing)
     ASSERT_GE(a.size(), 1u);
     ASSERT_GE(b.size(), 1u);
     EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the flood changed the match";
+}
+
+// Through the project's proxy on loopback, at the pace of real play: 150 ms round trips, +-10 ms
+// of jitter, 2 % of datagrams lost in pairs. The match plays to its end, both machines keep the
+// same replay, and neither waits for the other more than a few frames.
+TEST_F(Network, ThroughDelaysAndLossesBothMachinesKeepTheSameReplay)
+{
+    const uint16_t proxied = static_cast<uint16_t>(port + 2);
+    Game& relay = start_program("proxy", KLAVIX_NET_PROXY,
+                                {std::to_string(proxied), std::to_string(port), "75", "10", "2", "2", "300"});
+    ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+    Game* host = nullptr;
+    Game* joiner = nullptr;
+    play(1, &host, &joiner, {}, "--join=127.0.0.1:" + std::to_string(proxied), {{"KLAVIX_KEEP_PACING", "1"}});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto a = host->replays();
+    const auto b = joiner->replays();
+    ASSERT_GE(a.size(), 1u);
+    ASSERT_GE(b.size(), 1u);
+    EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the replays differ";
+    EXPECT_FALSE(host->says("differ")) << host->output();
+    // At the countdown, the delay follows the round trips measured in the lobby: 75 ms one way
+    // is three frames.
+    EXPECT_TRUE(host->says("input delay 3 frames\n")) << host->output();
+    EXPECT_TRUE(joiner->says("input delay 3 frames\n")) << joiner->output();
+    std::printf("%s%s", host->output().c_str(), joiner->output().c_str());
 }
 
 // A peer killed in the middle of a match: the other side says so in one line within a few

@@ -28,7 +28,7 @@ bool same(const NetPacket& a, const NetPacket& b)
                std::memcmp(a.trails, b.trails, 3 * static_cast<size_t>(a.trail_count)) == 0;
     if (a.kind != NET_PRESSES)
         return true;
-    return a.ack == b.ack && a.first == b.first && a.count == b.count &&
+    return a.ack == b.ack && a.first == b.first && a.count == b.count && a.lead == b.lead &&
            std::memcmp(a.words, b.words, sizeof(uint32_t) * static_cast<size_t>(a.count)) == 0 &&
            a.confirmed == b.confirmed && a.hash == b.hash && a.stamp == b.stamp && a.echo == b.echo;
 }

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
         p.ack = 100;
         p.first = 96;
         p.count = 5;
+        p.lead = 2;
         for (int k = 0; k < p.count; ++k)
             p.words[k] = 0x1000u << k;
         p.confirmed = 95;
