@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -172,6 +173,18 @@ TEST(NetLoopback, TheHostHearsItsPeerAloneAndDropsGarbage)
     }
     close(s);
 
+    // A finder's question, sent straight to the port (a broadcast does the same on a real
+    // network), is answered while the host has no peer only: here it has one.
+    NetPacket find;
+    std::memset(&find, 0, sizeof find);
+    find.kind = NET_FIND;
+    const std::vector<unsigned char> question = bytes(find);
+    const int asker = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(asker, 0);
+    timeval brief{0, 300000};
+    setsockopt(asker, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    sendto(asker, question.data(), question.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+
     std::vector<NetPacket> heard;
     net_send(&joiner, presses());
     ASSERT_TRUE(pump(host, joiner, [&] { return !heard.empty(); }, &heard));
@@ -182,12 +195,51 @@ TEST(NetLoopback, TheHostHearsItsPeerAloneAndDropsGarbage)
         pump(host, joiner, [] { return true; }, &heard);
         usleep(10000);
     }
+    unsigned char answer[16];
+    EXPECT_LT(recv(asker, answer, sizeof answer, 0), 0) << "a host with a peer answered a finder";
+    ::close(asker);
     ASSERT_EQ(heard.size(), 1u) << "the host heard more than its peer's one packet";
     EXPECT_EQ(heard[0].first, 7);
     EXPECT_EQ(host.peer, first) << "the second joiner took the peer's place";
     EXPECT_EQ(second.peer, nullptr) << "the second joiner was let in";
     net_close(&second);
     net_close(&joiner);
+    net_close(&host);
+}
+
+TEST(NetLoopback, AWaitingHostAnswersAFinder)
+{
+    const uint16_t port = static_cast<uint16_t>(30001 + getpid() % 20000);
+    char why[120];
+    Net host;
+    ASSERT_TRUE(net_host(&host, port, why, sizeof why)) << why;
+    NetPacket find;
+    std::memset(&find, 0, sizeof find);
+    find.kind = NET_FIND;
+    const std::vector<unsigned char> question = bytes(find);
+    const int asker = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(asker, 0);
+    timeval brief{0, 20000};
+    setsockopt(asker, SOL_SOCKET, SO_RCVTIMEO, &brief, sizeof brief);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sendto(asker, question.data(), question.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    unsigned char answer[NET_PACKET_MAX];
+    ssize_t got = -1;
+    for (int i = 0; i < 100 && got < 0; ++i) {
+        NetPacket p;
+        while (net_poll(&host, &p) != NET_NOTHING) {
+        }
+        got = recv(asker, answer, sizeof answer, 0);
+    }
+    ::close(asker);
+    NetPacket here;
+    ASSERT_GT(got, 0) << "the waiting host never answered";
+    ASSERT_TRUE(net_parse(answer, static_cast<size_t>(got), &here));
+    EXPECT_EQ(here.kind, NET_HERE);
+    EXPECT_EQ(host.dropped, 0) << "the question reached the game as a packet";
     net_close(&host);
 }
 
