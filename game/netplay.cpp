@@ -3,6 +3,7 @@
 #include "game/netplay.h"
 
 #include "game/input.h"
+#include "game/stand.h"
 #include "platform/display.h"
 
 #include <SDL.h>
@@ -47,35 +48,23 @@ bool agrees(const NetPacket& p)
     return strcmp(p.version, VERSION) == 0 && p.rules == rules_hash();
 }
 
-// The replay of a network match starts from the confirmed state alone, with nothing of either
-// machine's own (its colours, its background's drift), so both machines write the same bytes.
-const RollbackSave* header_state = NULL;
-
-ReplayHeader confirmed_header()
-{
-    ReplayHeader h;
-    memset(h.version, 0, sizeof h.version);
-    h.profile = PROFILE_DESKTOP;
-    h.level[PIM] = h.level[DRAXEL] = SEAT_PERSON;
-    h.variant[PIM] = h.variant[DRAXEL] = 0;
-    h.frames = 0;
-    h.start.game = header_state->game;
-    // Past the first two frames, whichever frame it began in: a playback draws the screen
-    // around the window at once.
-    h.start.frame_counter = 2;
-    h.start.wins[PIM] = header_state->wins[PIM];
-    h.start.wins[DRAXEL] = header_state->wins[DRAXEL];
-    return h;
-}
+// Nobody's computer is named in a network match's replay: each machine knows only its own.
+Computer nobody[2];
 
 World view;  // the world as a confirmed frame left it, for the recordings
 
+// The replay of a network match starts from the confirmed state alone, with nothing of either
+// machine's own (its colours, its background's drift), so both machines write the same bytes;
+// past the first two frames, so a playback draws the screen around the window at once.
 void view_of(const World& w, const GameState& g, const int32_t wins[2])
 {
     view = w;
     view.game = g;
     view.session.wins[PIM] = wins[PIM];
     view.session.wins[DRAXEL] = wins[DRAXEL];
+    view.drift = Drift();
+    view.colours = COLOURS_CLASSIC;
+    view.frame_counter = 2;
 }
 
 // Every frame confirmed since the last call goes to the recordings, as a live run's frames do.
@@ -87,8 +76,7 @@ void record_confirmed(NetPlay* np, const World& w, Recordings* rec)
         const int32_t f = r->handed;
         const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
         view_of(w, at.game, at.wins);
-        header_state = &at;
-        recordings_begin(rec, view, SOURCE_LIVE, false, confirmed_header);
+        recordings_begin(rec, view, SOURCE_LIVE, false, nobody);
         rollback_confirmed_next(r, &snapshot);
         recordings_add(rec, SOURCE_LIVE, snapshot);
         if (f + 1 < r->frame) {
@@ -146,6 +134,11 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     const int32_t delay = delay_for(np->round_trip);
     world_start(w);
     w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
+    // The stand after a crash holds one machine's rules for a second that the other does not
+    // know of: a network match has none.
+    np->stand_was_on = w.session.stand.on;
+    stand_end(&w.session.stand);
+    w.session.stand.on = false;
     rollback_begin(&np->rb, w, np->seat, delay);
     np->phase = NETPLAY_PLAYING;
     np->heard_ms = now;
@@ -184,6 +177,8 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line)
         recordings_frame_done(rec, view, SOURCE_LIVE, true);
     }
     net_close(&np->net);
+    if (np->phase == NETPLAY_PLAYING)
+        w.session.stand.on = np->stand_was_on;
     np->phase = NETPLAY_OFF;
     np->ended = true;
     world_start(w);
@@ -357,6 +352,7 @@ bool netplay_start(NetPlay* np, const Options& o)
     const uint16_t port = static_cast<uint16_t>(o.net_port == NOT_GIVEN ? NET_PORT : o.net_port);
     char why[160];
     np->seat = o.host ? PIM : DRAXEL;
+    nobody[0].seat = nobody[1].seat = NO_SEAT;
     if (o.host) {
         if (!net_host(&np->net, port, why, sizeof why)) {
             printf("klavix: %s\n", why);

@@ -44,10 +44,11 @@ struct NetPlay {
     bool resynced;       // the joiner took the host's state: the computer must look again
     bool told_delay;     // the first countdown has told the round trip and the input delay
     bool ended;          // the network match is over: the run plays on at this machine
+    bool stand_was_on;   // the stand after a crash, off in a network match, as it was before
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), mend_ms(0), resynced(false), told_delay(false), ended(false) {}
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false) {}
 };
 
 // Starts hosting or joining as the options ask (a joiner without an address looks for a host
