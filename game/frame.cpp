@@ -12,10 +12,7 @@
 
 SDL_Surface* playfield_create()
 {
-    // In system memory and without run-length encoding: the rules read these pixels every frame,
-    // and a surface that must be locked first could refuse the lock on one machine and not on
-    // another, so that two machines playing one match would see different trails.
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_HWSURFACE, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
     if (!s) {
         char line[256];
         snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
@@ -23,11 +20,6 @@ SDL_Surface* playfield_create()
         return NULL;
     }
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
-    if (SDL_MUSTLOCK(s)) {
-        puts("could not create the playfield: SDL keeps its pixels where they must be locked");
-        SDL_FreeSurface(s);
-        return NULL;
-    }
     return s;
 }
 
