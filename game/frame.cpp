@@ -1,5 +1,6 @@
 // One frame of the game.
 #include "game/frame.h"
+#include "platform/say.h"
 
 #include "game/input.h"
 #include "game/lobby.h"
@@ -16,7 +17,7 @@ SDL_Surface* playfield_create()
     if (!s) {
         char line[256];
         snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
-        puts(line);
+        say("%s", line);
         return NULL;
     }
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
