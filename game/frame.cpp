@@ -128,7 +128,8 @@ void frame_end(World& w)
 {
     frame_rules(w);
     // A crash's stand shows the window as the frame before it did, the crash points marked.
-    if (stand_fresh(w.session.stand)) {
+    w.session.labels.standing = stand_fresh(w.session.stand);
+    if (w.session.labels.standing) {
         stand_marks(&w.session.stand, w.out.display->screen, w.out.trail);
     } else {
         background_window(w.out.display, w.background, w.drift, &w.window);

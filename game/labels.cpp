@@ -109,7 +109,8 @@ void labels_draw(Labels* l, const GameState& g, SDL_Surface* screen)
     } else if (l->kind == LABEL_DEMO) {
         lines[0] = "demo";
         lines[1] = "any key plays";
-    } else if (!g.match_running) {
+    } else if (!g.match_running && !l->standing) {
+        // The stand after a match's last crash shows the match as it ended, as every stand does.
         draw_live(*l, g, screen);
         return;
     }

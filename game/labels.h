@@ -22,13 +22,14 @@ struct Labels {
     int32_t speed;    // a playback's speed, an index into the viewer's speeds
     bool paused;      // a playback stands still
     bool last_match;  // there is a last match to watch again
+    bool standing;    // the frame drawn is a crash's stand, the match's last one too
     // Each player's steering keys as the lobby names them, by seat; null for a seat no key of
     // a person steers (the computer's).
     const char* steer[2][STEER_KEYS];
     bool drawn_paused;
     int32_t drawn_speed;
 
-    Labels() : on(false), kind(LABEL_LIVE), speed(0), paused(false), last_match(false), drawn_paused(false), drawn_speed(-1)
+    Labels() : on(false), kind(LABEL_LIVE), speed(0), paused(false), last_match(false), standing(false), drawn_paused(false), drawn_speed(-1)
     {
         for (int p = 0; p < 2; ++p)
             for (int k = 0; k < STEER_KEYS; ++k)

@@ -246,9 +246,9 @@ void name_steering(Labels* l, const SteerNames& names)
 }  // namespace
 
 // The labels, each against the game's own drawing of what it should say, in its band: only the
-// steering keys in a lobby before any match; the key that plays the last match too once one was
-// played; REPLAY while it plays (F5 held for one frame, or pressed and let go between two
-// frames); DEMO.
+// steering keys in a lobby before any match; nothing over the stand after a match's last crash;
+// the key that plays the last match too once one was played; REPLAY while it plays (F5 held for
+// one frame, or pressed and let go between two frames); DEMO.
 TEST(Labels, TheWindowSaysWhatItShows)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -263,10 +263,12 @@ TEST(Labels, TheWindowSaysWhatItShows)
         int frame;
         LabelKind kind;
         bool last_match;
+        bool steering = true;  // a live lobby's steering keys
     };
     const std::string f5_tap = std::to_string(WATCH) + ":key:" + std::to_string(KEY_F5) + ":0";
     const Case cases[] = {
         {"a lobby before any match", {}, "", "", 50, LABEL_LIVE, false},
+        {"the stand after the match's last crash", {}, BOTH_CHOOSE, "", 645, LABEL_LIVE, false, false},
         {"the lobby after a match", {}, BOTH_CHOOSE, "", AFTER_MATCH, LABEL_LIVE, true},
         {"F5 held for a frame", {}, BOTH_CHOOSE + "," + hold(KEY_F5, WATCH, WATCH), "", WATCH + 20, LABEL_REPLAY, true},
         {"F5 tapped between two frames", {}, BOTH_CHOOSE, f5_tap, WATCH + 20, LABEL_REPLAY, true},
@@ -289,14 +291,17 @@ TEST(Labels, TheWindowSaysWhatItShows)
         l.kind = c.kind;
         l.speed = 2;  // 1x
         l.last_match = c.last_match;
-        name_steering(&l, c.kind == LABEL_LIVE ? DEFAULT_STEER : NO_STEER);
+        name_steering(&l, c.kind == LABEL_LIVE && c.steering ? DEFAULT_STEER : NO_STEER);
         const BandCount n = compare_bands(shot.s, l, GameState());
-        EXPECT_GT(n.drawn, 100);
+        if (c.kind == LABEL_LIVE && !c.steering)
+            EXPECT_EQ(n.drawn, 0);
+        else
+            EXPECT_GT(n.drawn, 100);
         EXPECT_EQ(n.missing, 0) << "label pixels the window does not show";
         EXPECT_EQ(n.extra, 0) << "white pixels in the bands beyond the label";
-        if (c.kind == LABEL_LIVE && !c.last_match) {
+        if (c.kind == LABEL_LIVE && c.steering && !c.last_match) {
             lobby_alone = n.drawn;
-        } else if (c.kind == LABEL_LIVE) {
+        } else if (c.kind == LABEL_LIVE && c.last_match) {
             EXPECT_GT(n.drawn, lobby_alone + 100) << "the key that plays the last match, beside the steering keys";
         }
     }
