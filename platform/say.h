@@ -12,7 +12,7 @@ inline void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 #endif
 inline void say(const char* format, ...)
 {
-    char line[4608];  // a whole path and a reason
+    char line[2 * 4096 + 512];  // two whole paths (a link and the file it leads to) and a reason
     va_list args;
     va_start(args, format);
     vsnprintf(line, sizeof line, format, args);

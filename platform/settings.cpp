@@ -326,7 +326,26 @@ void settings_fault(Settings* s, int32_t line, const char* reason)
     say("%s", out);
 }
 
+namespace {
+
+bool set_now(Settings* s, const char* name, const char* value);
+
+}  // namespace
+
 bool settings_set(Settings* s, const char* name, const char* value)
+{
+    // A change is the player's doing at that moment: its fault is said at once, even while the
+    // reading's faults wait for their order.
+    const bool holding = s->holding;
+    s->holding = false;
+    const bool done = set_now(s, name, value);
+    s->holding = holding;
+    return done;
+}
+
+namespace {
+
+bool set_now(Settings* s, const char* name, const char* value)
 {
     if (!s->path[0]) {
         say("%s = %s not saved: neither XDG_CONFIG_HOME nor HOME names a folder for the settings file", name, value);
@@ -440,3 +459,5 @@ bool settings_set(Settings* s, const char* name, const char* value)
         s->entry[old_count].taken = true;
     return true;
 }
+
+}  // namespace
