@@ -34,6 +34,7 @@ const LabelRow LIVE_ROWS[2][LIVE_LINES] = {
 const char* const ROTATE_UP[2] = {"rotate left", "rotate right"};
 const char* const ROTATE_DOWN[2] = {"rotate right", "rotate left"};
 const int LINE_MAX = 48;
+const size_t LINE_FITS = 31;  // characters of size 7 along the window from the rows' start
 
 // A playback's speeds as the font can write them: it has letters and digits only.
 const char* const SPEED_NAMES[] = {"quarter speed", "half speed", "1x", "2x", "4x", "8x"};
@@ -62,6 +63,9 @@ void steer_lines(const char* const names[STEER_KEYS], int p, char lines[3][LINE_
     snprintf(lines[0], LINE_MAX, "%-*s  up    %s", w, names[STEER_UP], ROTATE_UP[p]);
     snprintf(lines[1], LINE_MAX, "%-*s  down  %s", w, names[STEER_DOWN], ROTATE_DOWN[p]);
     snprintf(lines[2], LINE_MAX, "%-*s  left   %s  right", w, names[STEER_LEFT], names[STEER_RIGHT]);
+    // Two long names would run off the window: that line gives up its column.
+    if (strlen(lines[2]) > LINE_FITS)
+        snprintf(lines[2], LINE_MAX, "%s left %s right", names[STEER_LEFT], names[STEER_RIGHT]);
 }
 
 // A live lobby's or countdown's lines: the steering keys of each seat a person plays, and the
