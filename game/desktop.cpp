@@ -11,6 +11,9 @@
 namespace {
 
 const KeyControl CHOICE_KEYS[2][2] = {{KEY_PIM_NORMAL, KEY_PIM_ROTATE}, {KEY_DRAXEL_NORMAL, KEY_DRAXEL_ROTATE}};
+// In the labels' order: up, down, left, right.
+const KeyControl STEER_CONTROLS[2][STEER_KEYS] = {{KEY_PIM_UP, KEY_PIM_DOWN, KEY_PIM_LEFT, KEY_PIM_RIGHT},
+                                                  {KEY_DRAXEL_UP, KEY_DRAXEL_DOWN, KEY_DRAXEL_LEFT, KEY_DRAXEL_RIGHT}};
 
 // The layout of the pad that plays a player's seat, or null when none does.
 const PadLayout* seat_pad(const Pads& pads, int player)
@@ -114,6 +117,12 @@ void desktop_names(Desktop* d, const Options& o, Keyboard* keyboard, const Pads&
     }
     for (int p = PIM; p <= DRAXEL; ++p)
         w->session.go_on_key[p] = d->choice_names.normal[p];
+    // The computer's seat steers with no key of a person's: it names none.
+    for (int p = PIM; p <= DRAXEL; ++p)
+        for (int k = 0; k < STEER_KEYS; ++k) {
+            key_label(keyboard->map.key[STEER_CONTROLS[p][k]], d->steer_names[p][k], sizeof d->steer_names[p][k]);
+            w->session.labels.steer[p][k] = o.computer_seat == p ? NULL : d->steer_names[p][k];
+        }
     // Every part of the game has taken its own names by now: what is left, nobody knows.
     settings_report_unknown(&d->settings);
 }

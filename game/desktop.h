@@ -22,6 +22,7 @@ struct Desktop {
     char key_names[2][2][16];
     ChoiceNames choice_names;
     char quit_names[2][16];  // the quit chord's keys, for the pause screen
+    char steer_names[2][STEER_KEYS][16];  // each player's steering keys, for the lobby's labels
 
     Desktop() : music(NULL), music_on(true) {}
 };

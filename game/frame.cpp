@@ -1,5 +1,6 @@
 // One frame of the game.
 #include "game/frame.h"
+#include "platform/say.h"
 
 #include "game/input.h"
 #include "game/lobby.h"
@@ -16,7 +17,7 @@ SDL_Surface* playfield_create()
     if (!s) {
         char line[256];
         snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
-        puts(line);
+        say("%s", line);
         return NULL;
     }
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
@@ -127,7 +128,8 @@ void frame_end(World& w)
 {
     frame_rules(w);
     // A crash's stand shows the window as the frame before it did, the crash points marked.
-    if (stand_fresh(w.session.stand)) {
+    w.session.labels.standing = stand_fresh(w.session.stand);
+    if (w.session.labels.standing) {
         stand_marks(&w.session.stand, w.out.display->screen, w.out.trail);
     } else {
         background_window(w.out.display, w.background, w.drift, &w.window);

@@ -1,5 +1,6 @@
 // What the desktop's window says about the run beside the rules: REPLAY with its speed and the
-// playback's keys, DEMO and the key that plays, and in a live lobby the key that plays the last
+// playback's keys, DEMO and the key that plays, and in a live lobby and countdown each player's
+// four steering keys with what they do under either controls, and the key that plays the last
 // match, when there is one. Drawn on the screen over the composed window, in a band along each
 // player's edge of the window, never on the playfield, so the rules never see them.
 #pragma once
@@ -12,16 +13,28 @@
 
 enum LabelKind { LABEL_LIVE, LABEL_REPLAY, LABEL_DEMO };
 
+// A player's four steering controls, in the order their names are kept.
+enum SteerKey { STEER_UP, STEER_DOWN, STEER_LEFT, STEER_RIGHT, STEER_KEYS };
+
 struct Labels {
     bool on;          // the desktop; the handheld's screens say nothing of the kind
     int32_t kind;     // LabelKind
     int32_t speed;    // a playback's speed, an index into the viewer's speeds
     bool paused;      // a playback stands still
     bool last_match;  // there is a last match to watch again
+    bool standing;    // the frame drawn is a crash's stand, the match's last one too
+    // Each player's steering keys as the lobby names them, by seat; null for a seat no key of
+    // a person steers (the computer's).
+    const char* steer[2][STEER_KEYS];
     bool drawn_paused;
     int32_t drawn_speed;
 
-    Labels() : on(false), kind(LABEL_LIVE), speed(0), paused(false), last_match(false), drawn_paused(false), drawn_speed(-1) {}
+    Labels() : on(false), kind(LABEL_LIVE), speed(0), paused(false), last_match(false), standing(false), drawn_paused(false), drawn_speed(-1)
+    {
+        for (int p = 0; p < 2; ++p)
+            for (int k = 0; k < STEER_KEYS; ++k)
+                steer[p][k] = NULL;
+    }
 };
 
 // The screen's bands the labels may cover, pim's and draxel's, inclusive screen pixels: nothing

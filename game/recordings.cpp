@@ -1,5 +1,6 @@
 // Who reads the frame's snapshot.
 #include "game/recordings.h"
+#include "platform/say.h"
 
 #include "platform/replay_files.h"
 
@@ -34,7 +35,7 @@ void save_run(Recordings* r)
         return;
     recorder_close(&r->run);
     if (r->run.full && !r->told_full) {
-        printf("klavix: the replay %s holds only the first %lu frames: it is full\n", r->run_path,
+        say("the replay %s holds only the first %lu frames: it is full", r->run_path,
                static_cast<unsigned long>(r->run.header.frames));
         r->told_full = true;
     }
@@ -60,7 +61,7 @@ bool recordings_check(const char* path)
     char why[4200];
     if (record_target_check(path, why, sizeof why))
         return true;
-    printf("klavix: cannot record the run in %s: %s\n", path, why);
+    say("cannot record the run in %s: %s", path, why);
     return false;
 }
 

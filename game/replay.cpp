@@ -13,6 +13,7 @@
 // frame, in a few patterns: the model learns them and spends about 2.4 bits a frame where
 // format 1 spent 16.
 #include "game/replay.h"
+#include "platform/say.h"
 
 #include "game/computer.h"
 #include "game/match.h"
@@ -173,7 +174,7 @@ bool recorder_make(Recorder* r)
 {
     r->bytes = static_cast<unsigned char*>(malloc(REPLAY_MAX_BYTES));
     if (!r->bytes) {
-        puts("klavix: no memory to record a replay");
+        say("no memory to record a replay");
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 // Who makes the frame's snapshot.
 #include "game/sources.h"
+#include "platform/say.h"
 
 #include "game/input.h"
 #include "platform/display.h"
@@ -48,14 +49,14 @@ bool sources_read(const char* path, Replay* r)
     unsigned char* bytes = NULL;  // kept for the run
     size_t size = 0;
     if (!replay_file_read(path, REPLAY_MAX_BYTES, &bytes, &size, why, sizeof why)) {
-        printf("klavix: the replay %s %s\n", path, why);
+        say("the replay %s %s", path, why);
         return false;
     }
     const ReplayCheck c = replay_check(bytes, size, r, why, sizeof why);
     if (c == REPLAY_BAD)
-        printf("klavix: the replay %s is not playable: %s\n", path, why);
+        say("the replay %s is not playable: %s", path, why);
     else if (c == REPLAY_TRUNCATED)
-        printf("klavix: the replay %s is %s; playing those\n", path, why);
+        say("the replay %s is %s; playing those", path, why);
     return c != REPLAY_BAD;
 }
 

@@ -11,7 +11,8 @@
 #include <stdint.h>
 
 // Frames a stand lasts: one second at the game's pace, enough to find a mark and read the lives
-// bars, short enough that a match of seven rallies is kept waiting seven seconds at most.
+// bars, short enough that a match one player loses outright waits seven seconds in all (13 when
+// both come down to their last life).
 static const int32_t STAND_FRAMES = 40;
 
 struct Stand {

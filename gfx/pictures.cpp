@@ -1,5 +1,6 @@
 // Built-in pictures: decoded from the embedded BMP files through a memory stream.
 #include "gfx/pictures.h"
+#include "platform/say.h"
 
 #include <stdio.h>
 
@@ -13,7 +14,7 @@ SDL_Surface* decode(const unsigned char* bytes, std::size_t size, const char* wh
     if (!picture) {
         char line[256];
         snprintf(line, sizeof line, "could not decode the %s picture: %s", what, SDL_GetError());
-        puts(line);
+        say("%s", line);
     }
     return picture;
 }

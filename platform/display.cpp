@@ -3,6 +3,7 @@
 // enlarges it into a window of the desktop's own pixel format, a whole multiple of the screen,
 // in a window or fullscreen.
 #include "platform/display.h"
+#include "platform/say.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -81,7 +82,7 @@ void report(const char* what)
     char line[256];
     const char* why = SDL_GetError();
     snprintf(line, sizeof line, "%s failed: %s", what, why && why[0] ? why : "SDL gave no reason");
-    puts(line);
+    say("%s", line);
 }
 
 // A driver without a window has no desktop, whatever size it makes up, so it gets the game's
@@ -136,7 +137,7 @@ bool display_video_ready()
         else
             snprintf(line, sizeof line, "no graphical display: DISPLAY is not set, and SDL found "
                      "no screen of its own to open");
-        puts(line);
+        say("%s", line);
         return false;
     }
     // SDL_Init's result also fails when only the sound failed, so the video is asked for itself.
@@ -160,7 +161,7 @@ bool display_video_ready()
     else
         snprintf(line, sizeof line, "no graphical display: SDL found only its %s video driver, "
                  "which shows nothing", name);
-    puts(line);
+    say("%s", line);
     return false;
 #endif
 }
@@ -243,7 +244,7 @@ bool display_open(Display* d)
 {
     // Without video SDL has nothing to take an icon or a mode from.
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        puts("SDL_Init of the video failed: no display to open a window on");
+        say("SDL_Init of the video failed: no display to open a window on");
         return false;
     }
     // Before the first video mode, SDL reports the desktop itself.
@@ -311,7 +312,7 @@ bool display_event(Display* d, const SDL_Event* event)
         return true;
     // The desktop refused the new mode: back to the one that worked.
     if (!open_window(d, was)) {
-        puts("the game has no window left to show");
+        say("the game has no window left to show");
         exit(1);
     }
     return true;

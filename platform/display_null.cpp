@@ -1,6 +1,7 @@
 // Headless display: the screen is an ordinary surface and a present only counts, so tests,
 // the fuzzer and the benchmark run frames as fast as the machine allows.
 #include "platform/display.h"
+#include "platform/say.h"
 
 #include <cstdio>
 
@@ -8,7 +9,7 @@ bool display_open(Display* d)
 {
     d->screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, SCREEN_BPP, 0, 0, 0, 0);
     if (!d->screen) {
-        std::puts("could not create the headless screen");
+        say("could not create the headless screen");
         return false;
     }
     return true;

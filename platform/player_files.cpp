@@ -37,7 +37,7 @@ bool link_target(const char* path, char* out, size_t size, char* why, size_t why
         char link[PATH_BYTES];
         const ssize_t n = hops < LINKS_FOLLOWED ? readlink(out, link, sizeof link - 1) : -1;
         if (n < 0 || static_cast<size_t>(n) >= sizeof link - 1) {
-            snprintf(why, why_size, "the link it is could not be followed (%s)",
+            snprintf(why, why_size, "it is a link that could not be followed (%s)",
                      hops == LINKS_FOLLOWED ? "too many links" : n < 0 ? strerror(errno) : "too long");
             return false;
         }
@@ -45,14 +45,14 @@ bool link_target(const char* path, char* out, size_t size, char* why, size_t why
         char* slash = strrchr(out, '/');
         if (link[0] == '/' || !slash) {
             if (!copied(out, size, link, "")) {
-                snprintf(why, why_size, "the link it is could not be followed (too long)");
+                snprintf(why, why_size, "it is a link that could not be followed (too long)");
                 return false;
             }
         } else {
             slash[1] = '\0';
             char folder[PATH_BYTES];
             if (!copied(folder, sizeof folder, out, "") || !copied(out, size, folder, link)) {
-                snprintf(why, why_size, "the link it is could not be followed (too long)");
+                snprintf(why, why_size, "it is a link that could not be followed (too long)");
                 return false;
             }
         }

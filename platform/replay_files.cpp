@@ -2,6 +2,7 @@
 // desktop's replays folder, made at the first save and listed with getdents64 into a buffer of
 // our own, since opendir allocates.
 #include "platform/replay_files.h"
+#include "platform/say.h"
 
 #include "platform/player_files.h"
 
@@ -131,7 +132,7 @@ bool replay_file_write(const char* path, const unsigned char* bytes, size_t size
     const FilePiece whole = {bytes, size};
     char why[PATH_BYTES + 96];
     if (!file_write_whole(path, &whole, 1, 0644, why, sizeof why)) {
-        printf("klavix: cannot write the replay %s: %s\n", path, why);
+        say("cannot write the replay %s: %s", path, why);
         return false;
     }
     return true;
@@ -152,9 +153,9 @@ bool replays_folder_open()
     // Room is left for a replay's name and a temporary name's ending after the folder's.
     if (!xdg_path(data, home, "/.local/share", "/klavix/replays", folder, sizeof folder - NAME_BYTES - 32)) {
         if ((data && data[0] == '/') || (home && home[0] == '/'))
-            puts("klavix: matches are not recorded: the replays folder's name is too long");
+            say("matches are not recorded: the replays folder's name is too long");
         else
-            puts("klavix: matches are not recorded: neither XDG_DATA_HOME nor HOME names a folder");
+            say("matches are not recorded: neither XDG_DATA_HOME nor HOME names a folder");
         return false;
     }
     // The first local time reads the time zone, which allocates; later ones do not.
@@ -249,7 +250,7 @@ void keep_newest(const char* just_written)
         if (unlinkat(fd, oldest.name, 0) == 0) {
             --count;
         } else if (!told) {
-            printf("klavix: cannot remove the old replay %s/%s: %s\n", folder, oldest.name, strerror(errno));
+            say("cannot remove the old replay %s/%s: %s", folder, oldest.name, strerror(errno));
             told = true;
         }
     }
@@ -268,7 +269,7 @@ void replays_folder_save(const unsigned char* bytes, size_t size)
     if (!folder_named)
         return;
     if (!folder_made && !make_folders(folder)) {
-        printf("klavix: cannot record the match in %s: %s\n", folder, strerror(errno));
+        say("cannot record the match in %s: %s", folder, strerror(errno));
         return;
     }
     folder_made = true;
@@ -287,7 +288,7 @@ void replays_folder_save(const unsigned char* bytes, size_t size)
         free_name = n > 0 && static_cast<size_t>(n) < sizeof path && lstat(path, &st) != 0 && errno == ENOENT;
     }
     if (!free_name) {
-        printf("klavix: cannot record the match in %s: no free name for %s\n", folder, stamp);
+        say("cannot record the match in %s: no free name for %s", folder, stamp);
         return;
     }
     if (replay_file_write(path, bytes, size))

@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 
 #include "platform/player_files.h"
+#include "platform/say.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -141,14 +142,14 @@ const char* read_whole(Settings* s, const char* path, bool* missing, bool* opene
     const int fd = open(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
         *missing = errno == ENOENT;
-        snprintf(why, sizeof why, "could not be opened (%s)", strerror(errno));
+        snprintf(why, sizeof why, "it could not be opened (%s)", strerror(errno));
         return *missing ? NULL : why;
     }
     *opened = true;
     struct stat st;
     const char* fault = NULL;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        fault = "not a regular file";
+        fault = "it is not a regular file";
     while (!fault) {
         const size_t room = sizeof s->text - s->size;  // one byte more than a file may hold
         if (room == 0)
@@ -157,7 +158,7 @@ const char* read_whole(Settings* s, const char* path, bool* missing, bool* opene
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            snprintf(why, sizeof why, "could not be read (%s)", strerror(errno));
+            snprintf(why, sizeof why, "it could not be read (%s)", strerror(errno));
             fault = why;
         }
         if (got <= 0)
@@ -166,11 +167,11 @@ const char* read_whole(Settings* s, const char* path, bool* missing, bool* opene
     }
     close(fd);
     if (!fault && s->size > SETTINGS_MAX_BYTES) {
-        snprintf(why, sizeof why, "larger than %d bytes", static_cast<int>(SETTINGS_MAX_BYTES));
+        snprintf(why, sizeof why, "it is larger than %d bytes", static_cast<int>(SETTINGS_MAX_BYTES));
         fault = why;
     }
     if (!fault && memchr(s->text, '\0', s->size))
-        fault = "not a text file (it holds NUL bytes)";
+        fault = "it is not a text file (it holds NUL bytes)";
     if (fault)
         s->size = 0;
     return fault;
@@ -221,9 +222,11 @@ void settings_load(Settings* s)
         s->path[0] = '\0';
         s->writable = false;
         s->faults = 0;
+        s->holding = false;
+        s->held = 0;
         s->size = 0;
         s->count = 0;
-        puts("no settings file: neither XDG_CONFIG_HOME nor HOME gives a folder for it - default settings");
+        say("no settings file: neither XDG_CONFIG_HOME nor HOME names a folder for it - default settings");
         return;
     }
     settings_load_file(s, path);
@@ -234,13 +237,14 @@ void settings_load_file(Settings* s, const char* path)
     snprintf(s->path, sizeof s->path, "%s", path);
     s->writable = false;
     s->faults = 0;
+    s->holding = true;
+    s->held = 0;
     s->count = 0;
     bool missing, opened;
     const char* why = read_whole(s, path, &missing, &opened);
     if (why) {
         char reason[160];
-        snprintf(reason, sizeof reason, "%s - %sdefault settings, the file is left as it is", why,
-                 strncmp(why, "could not", 9) == 0 ? "" : "not read; ");
+        snprintf(reason, sizeof reason, "%s - default settings; the file is left as it is", why);
         settings_fault(s, 0, reason);
         return;
     }
@@ -266,6 +270,22 @@ void settings_report_unknown(Settings* s)
             snprintf(reason, sizeof reason, "unknown name %s - line ignored", s->entry[i].name);
             settings_reject(s, s->entry[i], reason);
         }
+    settings_report_faults(s);
+}
+
+void settings_report_faults(Settings* s)
+{
+    if (!s->holding)
+        return;
+    s->holding = false;
+    const int32_t shown = s->held < SETTINGS_FAULTS_SHOWN ? s->held : SETTINGS_FAULTS_SHOWN;
+    for (int32_t i = 0; i < shown; ++i)
+        settings_fault(s, s->note[i].line, s->note[i].reason);
+    // The rest of them are summed up in one line, as a line of their own would be.
+    for (int32_t i = shown; i < s->held && s->faults <= SETTINGS_FAULTS_SHOWN; ++i)
+        settings_fault(s, 0, "");
+    // The cap is the reading's: a change later in the run says its own line whatever came before.
+    s->faults = 0;
 }
 
 void settings_reject(Settings* s, const SettingsEntry& e, const char* reason)
@@ -275,6 +295,23 @@ void settings_reject(Settings* s, const SettingsEntry& e, const char* reason)
 
 void settings_fault(Settings* s, int32_t line, const char* reason)
 {
+    if (s->holding) {
+        // Kept sorted by line; a fault of the same line comes after the ones noted before it.
+        // Only the earliest lines are ever shown, so a later one beyond the table is counted.
+        const int32_t kept = s->held < SETTINGS_FAULTS_SHOWN + 1 ? s->held : SETTINGS_FAULTS_SHOWN + 1;
+        ++s->held;
+        int32_t at = kept;
+        while (at > 0 && s->note[at - 1].line > line)
+            --at;
+        if (at > SETTINGS_FAULTS_SHOWN)
+            return;
+        const int32_t last = kept < SETTINGS_FAULTS_SHOWN + 1 ? kept : SETTINGS_FAULTS_SHOWN;
+        for (int32_t k = last; k > at; --k)
+            s->note[k] = s->note[k - 1];
+        s->note[at].line = line;
+        snprintf(s->note[at].reason, sizeof s->note[at].reason, "%s", reason);
+        return;
+    }
     ++s->faults;
     if (s->faults > SETTINGS_FAULTS_SHOWN + 1)
         return;
@@ -286,13 +323,32 @@ void settings_fault(Settings* s, int32_t line, const char* reason)
         snprintf(out, sizeof out, "%s line %ld: %s", s->path, static_cast<long>(line), reason);
     else
         snprintf(out, sizeof out, "%s: %s", s->path, reason);
-    puts(out);
+    say("%s", out);
 }
+
+namespace {
+
+bool set_now(Settings* s, const char* name, const char* value);
+
+}  // namespace
 
 bool settings_set(Settings* s, const char* name, const char* value)
 {
+    // A change is the player's doing at that moment: its fault is said at once, even while the
+    // reading's faults wait for their order.
+    const bool holding = s->holding;
+    s->holding = false;
+    const bool done = set_now(s, name, value);
+    s->holding = holding;
+    return done;
+}
+
+namespace {
+
+bool set_now(Settings* s, const char* name, const char* value)
+{
     if (!s->path[0]) {
-        puts("no settings file to keep the setting in: neither XDG_CONFIG_HOME nor HOME gives a folder for it");
+        say("%s = %s not saved: neither XDG_CONFIG_HOME nor HOME names a folder for the settings file", name, value);
         return false;
     }
     const size_t name_n = strlen(name);
@@ -301,7 +357,10 @@ bool settings_set(Settings* s, const char* name, const char* value)
         name_ok = name_ok && !blank(name[i]) && name[i] != '=' && name[i] != '#' &&
                   static_cast<unsigned char>(name[i]) >= 0x20;
     if (!name_ok || !valid_value(value)) {
-        settings_fault(s, 0, "not changed: that name or value cannot be written in the file");
+        char reason[160];
+        snprintf(reason, sizeof reason, "%.*s not saved: a settings line cannot hold that name or value",
+                 static_cast<int>(SETTINGS_NAME_MAX), name);
+        settings_fault(s, 0, reason);
         return false;
     }
     const size_t value_n = strlen(value);
@@ -321,7 +380,7 @@ bool settings_set(Settings* s, const char* name, const char* value)
         s->count = held_count;
         memcpy(s->entry, held, sizeof held[0] * static_cast<size_t>(held_count));
         char reason[224];
-        snprintf(reason, sizeof reason, "not changed: reading it again: %s - the file is left as it is",
+        snprintf(reason, sizeof reason, "%s = %s not saved: %s - the file is left as it is", name, value,
                  why ? why : fault);
         settings_fault(s, 0, reason);
         return false;
@@ -362,19 +421,23 @@ bool settings_set(Settings* s, const char* name, const char* value)
     }
     const size_t new_size = s->size - cut_len + pieces[1].size;
     if (new_size > SETTINGS_MAX_BYTES) {
-        settings_fault(s, 0, "not changed: the file would grow beyond what the game reads");
+        char grown[160];
+        snprintf(grown, sizeof grown, "%s = %s not saved: the file would grow beyond %d bytes", name, value,
+                 static_cast<int>(SETTINGS_MAX_BYTES));
+        settings_fault(s, 0, grown);
         return false;
     }
 
     char reason[SETTINGS_PATH_MAX + 96];
     if (missing && !make_folders(s->path)) {
-        snprintf(reason, sizeof reason, "not changed: could not make its folder (%s)", strerror(errno));
+        snprintf(reason, sizeof reason, "%s = %s not saved: its folder could not be made (%s)", name, value,
+                 strerror(errno));
         settings_fault(s, 0, reason);
         return false;
     }
     char failed[SETTINGS_PATH_MAX + 64];
     if (!file_write_whole(s->path, pieces, count, 0666, failed, sizeof failed)) {
-        snprintf(reason, sizeof reason, "not changed: %s", failed);
+        snprintf(reason, sizeof reason, "%s = %s not saved: %s", name, value, failed);
         settings_fault(s, 0, reason);
         return false;
     }
@@ -396,3 +459,5 @@ bool settings_set(Settings* s, const char* name, const char* value)
         s->entry[old_count].taken = true;
     return true;
 }
+
+}  // namespace

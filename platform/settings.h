@@ -14,6 +14,12 @@ enum {
     SETTINGS_FAULTS_SHOWN = 20  // fault lines printed per file before one line sums up the rest
 };
 
+// A fault of the file held back at start-up, so that all of them come out in line order.
+struct SettingsNote {
+    int32_t line;  // 0: the whole file
+    char reason[160];
+};
+
 // One `name = value` line of the file.
 struct SettingsEntry {
     char name[SETTINGS_NAME_MAX + 1];
@@ -28,6 +34,11 @@ struct Settings {
     char path[SETTINGS_PATH_MAX];  // empty: no file (no home folder)
     bool writable;  // false when the last reading could not read it completely or parse a line
     int32_t faults;  // fault lines reported so far, for the cap on what is printed
+    // From the reading at start-up until every owner has taken its names, faults are held here,
+    // the earliest lines first, and printed together in line order.
+    bool holding;
+    int32_t held;  // faults noted while holding, shown or not
+    SettingsNote note[SETTINGS_FAULTS_SHOWN + 1];
     uint32_t size;
     char text[SETTINGS_MAX_BYTES + 1];  // the file's bytes as last read or written
     int32_t count;
@@ -44,8 +55,9 @@ bool settings_path(const char* xdg_config_home, const char* home, char* out, siz
 // file is no fault: it has no entries and is writable. Called once by start-up.
 void settings_load(Settings* s);
 
-// Reads the file at path into *s, whole, and parses its lines; every fault is printed as one
-// line naming the file and the line, and that line is ignored. A name given again keeps its
+// Reads the file at path into *s, whole, and parses its lines; every fault is one line naming
+// the file and the line, held until settings_report_unknown prints them in line order, and that
+// line is ignored. A name given again keeps its
 // first line. Called by settings_load, and by the tests with files of their own.
 void settings_load_file(Settings* s, const char* path);
 
@@ -53,11 +65,17 @@ void settings_load_file(Settings* s, const char* path);
 // the game knows. Called by the code that owns the name, at start-up.
 const SettingsEntry* settings_take(Settings* s, const char* name);
 
-// Reports every entry no code has taken as an unknown name. Called by start-up after every
-// owner of names has taken its own.
+// Reports every entry no code has taken as an unknown name, then prints every fault of the
+// reading in line order. Called by start-up after every owner of names has taken its own.
 void settings_report_unknown(Settings* s);
 
-// Prints one line naming the file and the entry's line: "<path> line <n>: <reason>".
+// Prints the faults held since the file was read, in line order, the first
+// SETTINGS_FAULTS_SHOWN of them and one line for the rest; faults found later are printed at
+// once. Called by settings_report_unknown, and by the tests of a file read alone.
+void settings_report_faults(Settings* s);
+
+// One line naming the file and the entry's line: "klavix: <path> line <n>: <reason>", held
+// while the file's first reading is (see settings_load_file).
 // Called by the code that owns an entry's name, for a name or value it cannot use; the line
 // is then ignored by that code. Such a line is kept as it is when the file is written.
 void settings_reject(Settings* s, const SettingsEntry& e, const char* reason);

@@ -1,5 +1,6 @@
 // The sound output at the game's one format: 22050 Hz, signed 16-bit little-endian, stereo.
 #include "platform/sound.h"
+#include "platform/say.h"
 
 #include "platform/display.h"
 
@@ -64,7 +65,7 @@ bool sound_open()
         return true;
     char line[256];
     snprintf(line, sizeof line, "no sound device (%s) - playing without sound", SDL_GetError());
-    puts(line);
+    say("%s", line);
     return false;
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The desktop game started where no display answers: each start ends at once with status 1 and
-# one line naming the reason after its first line, opens no window, and writes nothing else to
-# the terminal: no escape sequence of a text-mode driver, nothing on standard error. With each
+# The desktop game started where no display answers: each start ends at once with status 1,
+# its first line on standard output and one line naming the reason on standard error, opens no
+# window, and writes nothing else to the terminal: no escape sequence of a text-mode driver. With each
 # SDL 1.2 library present: the classic one, and sdl12-compat where it sits in its own folder
 # (Debian 12's libsdl1.2-compat; on Debian 13 it is the library itself).
 # Usage: desktop_start.sh GAME OUTDIR
@@ -29,10 +29,10 @@ done
 
 # case name | environment | the line
 cases=(
-  "x11 asked, display does not answer|SDL_VIDEODRIVER=x11 DISPLAY=$nowhere|^SDL video start failed: .+"
-  "nothing asked, display does not answer|DISPLAY=$nowhere|^no graphical display: the display $nowhere did not answer$"
-  "nothing asked, no display named|DISPLAY=|^no graphical display: DISPLAY is not set, and SDL found no screen of its own to open$"
-  "nothing asked, no variable at all|-u DISPLAY|^no graphical display: DISPLAY is not set, and SDL found no screen of its own to open$"
+  "x11 asked, display does not answer|SDL_VIDEODRIVER=x11 DISPLAY=$nowhere|^klavix: SDL video start failed: .+"
+  "nothing asked, display does not answer|DISPLAY=$nowhere|^klavix: no graphical display: the display $nowhere did not answer$"
+  "nothing asked, no display named|DISPLAY=|^klavix: no graphical display: DISPLAY is not set, and SDL found no screen of its own to open$"
+  "nothing asked, no variable at all|-u DISPLAY|^klavix: no graphical display: DISPLAY is not set, and SDL found no screen of its own to open$"
 )
 
 failed=0
@@ -49,6 +49,7 @@ for lib in "${libs[@]}"; do
        ${libpath:+LD_LIBRARY_PATH=$libpath} SDL_AUDIODRIVER=dummy SDL_FBDEV=/nonexistent \
        timeout 30 "$game" </dev/null >"$log.out" 2>"$log.err") || status=$?
     mapfile -t lines < "$log.out"
+    mapfile -t errors < "$log.err"
     problem=
     if [ "$status" -eq 124 ]; then
       problem="still running after 30 s: the game started without a display"
@@ -58,11 +59,11 @@ for lib in "${libs[@]}"; do
       problem="a sanitizer report"
     elif grep -q $'\x1b' "$log.out" "$log.err"; then
       problem="an escape sequence reached the terminal"
-    elif [ -s "$log.err" ]; then
-      problem="something on standard error"
-    elif [ "${#lines[@]}" -ne 2 ] || [ "${lines[0]}" != here2 ]; then
-      problem="the output is not here2 and one line"
-    elif ! [[ "${lines[1]}" =~ $want ]]; then
+    elif [ "${#lines[@]}" -ne 1 ] || [ "${lines[0]}" != here2 ]; then
+      problem="the output is not here2 alone"
+    elif [ "${#errors[@]}" -ne 1 ]; then
+      problem="not one line on standard error"
+    elif ! [[ "${errors[0]}" =~ $want ]]; then
       problem="the line does not name the reason"
     fi
     if [ -n "$problem" ]; then
@@ -70,7 +71,7 @@ for lib in "${libs[@]}"; do
       head -c 2000 "$log.out" | cat -v; echo; head -c 4000 "$log.err" | cat -v
       failed=1
     else
-      echo "ok: $lib: $name: ${lines[1]}"
+      echo "ok: $lib: $name: ${errors[0]}"
     fi
   done
 done

@@ -35,11 +35,11 @@ protected:
     std::vector<std::string> apply(const std::string& text, KeyMap* map, bool ignore_keys = false)
     {
         std::ofstream(file, std::ios::binary) << text;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         settings_load_file(settings.get(), file.c_str());
         keymap_from_settings(map, settings.get(), ignore_keys);
         settings_report_unknown(settings.get());
-        std::istringstream out(::testing::internal::GetCapturedStdout());
+        std::istringstream out(::testing::internal::GetCapturedStderr());
         std::vector<std::string> lines;
         for (std::string l; std::getline(out, l);)
             lines.push_back(l);
@@ -137,7 +137,7 @@ TEST_F(KeyMapTest, EachBadLineIsOneLineAndItsControlKeepsItsKey)
             EXPECT_EQ(map.key[k], want.key[k]) << KEY_CONTROL_INFO[k].name;
         std::vector<std::string> expected;
         for (const std::string& p : c.printed)
-            expected.push_back(file.string() + p);
+            expected.push_back("klavix: " + file.string() + p);
         EXPECT_EQ(printed, expected);
         std::set<SDLKey> distinct(map.key, map.key + KEY_CONTROLS);
         EXPECT_EQ(distinct.size(), size_t(KEY_CONTROLS)) << "a key holds one control";
@@ -153,7 +153,7 @@ TEST_F(KeyMapTest, AReadyMadeSetOnTheCommandLineWinsOverTheFilesKeys)
     for (int k = 0; k < KEY_CONTROLS; ++k)
         EXPECT_EQ(map.key[k], laptop.key[k]) << KEY_CONTROL_INFO[k].name;
     // The key line is known and left alone; another name is still for its own owner to take.
-    EXPECT_EQ(printed, (std::vector<std::string>{file.string() + " line 2: unknown name level - line ignored"}));
+    EXPECT_EQ(printed, (std::vector<std::string>{"klavix: " + file.string() + " line 2: unknown name level - line ignored"}));
 }
 
 TEST_F(KeyMapTest, ReadyMadeSetsGiveEveryControlAKeyOfItsOwn)

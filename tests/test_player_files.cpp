@@ -133,9 +133,10 @@ std::string saved_now(const Box& b)
 void load_settings(Box& b, const std::string& bytes)
 {
     spill(b.file, bytes);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     settings_load_file(b.settings.get(), b.file.c_str());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    settings_report_faults(b.settings.get());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 void plant_links(const Box& b, int count)
@@ -231,7 +232,7 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
              load_settings(b, conf);
              fs::permissions(b.file, fs::perms::owner_read);
          },
-         false, ": not changed: it has no write permission, so it is left as it is",
+         false, ": music = off not saved: it has no write permission, so it is left as it is",
          [conf](Box& b) { EXPECT_EQ(slurp(b.file), conf); }},
         {"a line the player added while the game ran stays", CHANGE_SETTING,
          [conf](Box& b) {
@@ -244,21 +245,21 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
              load_settings(b, conf);
              std::ofstream(b.file, std::ios::app) << "just words\n";
          },
-         false, ": not changed: reading it again: line 2: no '=' in the line - the file is left as it is",
+         false, ": music = off not saved: line 2: no '=' in the line - the file is left as it is",
          [conf](Box& b) { EXPECT_EQ(slurp(b.file), conf + "just words\n"); }},
         {"a settings file that is now no text is not written", CHANGE_SETTING,
          [conf](Box& b) {
              load_settings(b, conf);
              spill(b.file, std::string("music = on\n\0\0", 13));
          },
-         false, ": not changed: reading it again: not a text file (it holds NUL bytes) - the file is left as it is",
+         false, ": music = off not saved: it is not a text file (it holds NUL bytes) - the file is left as it is",
          [](Box& b) { EXPECT_EQ(slurp(b.file), std::string("music = on\n\0\0", 13)); }},
         {"a settings file now too large to read is not written", CHANGE_SETTING,
          [conf](Box& b) {
              load_settings(b, conf);
              spill(b.file, "# " + std::string(70000, '-') + "\n" + conf);
          },
-         false, ": not changed: reading it again: larger than 65536 bytes - the file is left as it is",
+         false, ": music = off not saved: it is larger than 65536 bytes - the file is left as it is",
          [conf](Box& b) { EXPECT_EQ(slurp(b.file), "# " + std::string(70000, '-') + "\n" + conf); }},
         {"a player's file named like a replay is not the game's", SAVE_MATCH,
          [](Box& b) {
@@ -324,7 +325,7 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
         b.file = b.dir / (c.act == CHANGE_SETTING ? "klavix.conf" : "run.replay");
         c.arrange(b);
         bool ok = true;
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         if (c.act == WRITE_REPLAY) {
             ok = replay_file_write(b.file.c_str(), reinterpret_cast<const unsigned char*>("new"), 3);
         } else if (c.act == CHANGE_SETTING) {
@@ -337,12 +338,12 @@ TEST_F(PlayerFiles, EachCaseKeepsThePlayersFilesWhole)
             if (ok)
                 replays_folder_save(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         }
-        const std::vector<std::string> printed = lines_of(::testing::internal::GetCapturedStdout());
+        const std::vector<std::string> printed = lines_of(::testing::internal::GetCapturedStderr());
         EXPECT_EQ(ok, c.ok);
         std::vector<std::string> one_line;
         if (c.printed)
-            one_line.push_back((c.act == WRITE_REPLAY ? "klavix: cannot write the replay " : "") + b.file.string() +
-                               c.printed);
+            one_line.push_back(std::string("klavix: ") + (c.act == WRITE_REPLAY ? "cannot write the replay " : "") +
+                               b.file.string() + c.printed);
         EXPECT_EQ(printed, one_line);
         c.check(b);
     }

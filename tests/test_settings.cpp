@@ -42,15 +42,16 @@ protected:
     // Loads the file and returns what was printed.
     std::string load()
     {
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         settings_load_file(s.get(), file.c_str());
-        return ::testing::internal::GetCapturedStdout();
+        settings_report_faults(s.get());
+        return ::testing::internal::GetCapturedStderr();
     }
     std::string set(const char* name, const char* value, bool* ok)
     {
-        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
         *ok = settings_set(s.get(), name, value);
-        return ::testing::internal::GetCapturedStdout();
+        return ::testing::internal::GetCapturedStderr();
     }
 
     std::unique_ptr<Settings> s{new Settings};
@@ -169,11 +170,11 @@ TEST_F(SettingsFile, EachFaultIsOneLineAndAFileNotReadWholeIsNeverWritten)
         {"a value too long", "pim.up = " + std::string(80, 'k') + "\n",
          {" line 1: the value is too long - line ignored"}, 0, false, "line 1: the value is too long"},
         {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
-         {": not a text file (it holds NUL bytes) - not read; default settings, the file is left as it is"}, 0, false,
-         "not a text file (it holds NUL bytes)"},
+         {": it is not a text file (it holds NUL bytes) - default settings; the file is left as it is"}, 0, false,
+         "it is not a text file (it holds NUL bytes)"},
         {"a 10 MB file", big,
-         {": larger than 65536 bytes - not read; default settings, the file is left as it is"}, 0, false,
-         "larger than 65536 bytes"},
+         {": it is larger than 65536 bytes - default settings; the file is left as it is"}, 0, false,
+         "it is larger than 65536 bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +182,7 @@ TEST_F(SettingsFile, EachFaultIsOneLineAndAFileNotReadWholeIsNeverWritten)
         const std::vector<std::string> printed = lines_of(load());
         ASSERT_EQ(printed.size(), c.printed.size());
         for (size_t i = 0; i < printed.size(); ++i)
-            EXPECT_EQ(printed[i], file.string() + c.printed[i]);
+            EXPECT_EQ(printed[i], "klavix: " + file.string() + c.printed[i]);
         EXPECT_EQ(s->count, c.entries);
         EXPECT_EQ(s->writable, c.writable);
         bool ok;
@@ -189,7 +190,7 @@ TEST_F(SettingsFile, EachFaultIsOneLineAndAFileNotReadWholeIsNeverWritten)
         EXPECT_EQ(ok, c.writable);
         if (!c.writable) {
             ASSERT_EQ(refused.size(), 1u);
-            EXPECT_EQ(refused[0], file.string() + ": not changed: reading it again: " + c.refused +
+            EXPECT_EQ(refused[0], "klavix: " + file.string() + ": level = strong not saved: " + c.refused +
                                       " - the file is left as it is");
             EXPECT_TRUE(slurp(file) == c.bytes) << "the file's bytes changed";
         }
@@ -199,11 +200,11 @@ TEST_F(SettingsFile, EachFaultIsOneLineAndAFileNotReadWholeIsNeverWritten)
 TEST_F(SettingsFile, AFolderOrAPipeAtThePathIsReportedWithoutWaiting)
 {
     fs::create_directory(file);
-    EXPECT_EQ(load(), file.string() + ": not a regular file - not read; default settings, the file is left as it is\n");
+    EXPECT_EQ(load(), "klavix: " + file.string() + ": it is not a regular file - default settings; the file is left as it is\n");
     EXPECT_FALSE(s->writable);
     fs::remove(file);
     ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-    EXPECT_EQ(load(), file.string() + ": not a regular file - not read; default settings, the file is left as it is\n");
+    EXPECT_EQ(load(), "klavix: " + file.string() + ": it is not a regular file - default settings; the file is left as it is\n");
     EXPECT_FALSE(s->writable);
 }
 
@@ -213,7 +214,7 @@ TEST_F(SettingsFile, AnUnreadableFileIsLeftAsItIs)
         GTEST_SKIP() << "root reads a file whatever its permissions say";
     spill(file, "music = on\n");
     fs::permissions(file, fs::perms::none);
-    EXPECT_EQ(load(), file.string() + ": could not be opened (Permission denied) - default settings, the file is left as it is\n");
+    EXPECT_EQ(load(), "klavix: " + file.string() + ": it could not be opened (Permission denied) - default settings; the file is left as it is\n");
     EXPECT_FALSE(s->writable);
     bool ok;
     set("music", "off", &ok);
@@ -230,8 +231,38 @@ TEST_F(SettingsFile, OnlyTheFirstTwentyFaultsArePrintedThenOneLineForTheRest)
     spill(file, many);
     const std::vector<std::string> printed = lines_of(load());
     ASSERT_EQ(printed.size(), 21u);
-    EXPECT_EQ(printed[19], file.string() + " line 20: no '=' in the line - line ignored");
-    EXPECT_EQ(printed[20], file.string() + ": more faults, not shown");
+    EXPECT_EQ(printed[19], "klavix: " + file.string() + " line 20: no '=' in the line - line ignored");
+    EXPECT_EQ(printed[20], "klavix: " + file.string() + ": more faults, not shown");
+}
+
+// Faults the reading finds, a value its owner refuses and names nobody took come out together once
+// every owner has looked, in the order of the file's lines, each line its own fault.
+TEST_F(SettingsFile, FaultsComeOutInLineOrderWhoeverFindsThem)
+{
+    spill(file, "sound.volume = 11\nmusic = loud\njust words\nmusic = off\npim.up = a\nlevel = hard\n");
+    ::testing::internal::CaptureStderr();
+    settings_load_file(s.get(), file.c_str());
+    const SettingsEntry* level = settings_take(s.get(), "level");
+    ASSERT_NE(level, nullptr);
+    settings_reject(s.get(), *level, "level is beginner or strong, not \"hard\"");
+    const SettingsEntry* music = settings_take(s.get(), "music");
+    ASSERT_NE(music, nullptr);
+    settings_reject(s.get(), *music, "music is off or on, not \"loud\"");
+    settings_take(s.get(), "pim.up");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing before every owner has looked";
+    ::testing::internal::CaptureStderr();
+    settings_report_unknown(s.get());
+    const std::string at = "klavix: " + file.string() + " line ";
+    EXPECT_EQ(lines_of(::testing::internal::GetCapturedStderr()),
+              (std::vector<std::string>{at + "1: unknown name sound.volume - line ignored",
+                                        at + "2: music is off or on, not \"loud\"",
+                                        at + "3: no '=' in the line - line ignored",
+                                        at + "4: music was given on line 2 already - line ignored",
+                                        at + "6: level is beginner or strong, not \"hard\""}));
+    // A fault found later in the run is said at once.
+    ::testing::internal::CaptureStderr();
+    settings_reject(s.get(), *level, "again");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), at + "6: again\n");
 }
 
 TEST_F(SettingsFile, NamesNobodyTookAreReportedAsUnknownAndKeptWhenWriting)
@@ -240,10 +271,10 @@ TEST_F(SettingsFile, NamesNobodyTookAreReportedAsUnknownAndKeptWhenWriting)
     spill(file, before);
     load();
     settings_take(s.get(), "pim.up");
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     settings_report_unknown(s.get());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              file.string() + " line 2: unknown name sound.volume - line ignored\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "klavix: " + file.string() + " line 2: unknown name sound.volume - line ignored\n");
     EXPECT_TRUE(s->writable);
     bool ok;
     set("music", "on", &ok);
@@ -271,9 +302,10 @@ TEST_F(SettingsFile, ChangingAValueKeepsEveryOtherByteAndItsLine)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // What the game holds now is what a fresh start reads.
     std::unique_ptr<Settings> fresh(new Settings);
-    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     settings_load_file(fresh.get(), file.c_str());
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    settings_report_faults(fresh.get());
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     ASSERT_EQ(fresh->count, s->count);
     for (int i = 0; i < s->count; ++i) {
         EXPECT_STREQ(fresh->entry[i].name, s->entry[i].name);
@@ -331,7 +363,7 @@ TEST_F(SettingsFile, AFailedWriteSaysSoAndLeavesTheOldFileAndNoTemporaryOne)
     signal(SIGXFSZ, old_handler);
     EXPECT_FALSE(ok);
     ASSERT_EQ(printed.size(), 1u);
-    EXPECT_EQ(printed[0], file.string() + ": not changed: could not be written (File too large)");
+    EXPECT_EQ(printed[0], "klavix: " + file.string() + ": music = off not saved: could not be written (File too large)");
     EXPECT_EQ(slurp(file), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     // The game goes on holding the file it read, and a later change can still be made.

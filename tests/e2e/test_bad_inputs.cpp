@@ -260,10 +260,11 @@ TEST(BadInputs, ARecordingThatCannotBeWrittenEndsBeforeAnythingOpens)
                            {"--record=" + file.string()});
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 2);
-        ASSERT_EQ(r.lines.size(), 1u) << "one line, and nothing started";
-        EXPECT_EQ(r.lines[0].rfind("klavix: ", 0), 0u) << r.lines[0];
-        EXPECT_NE(r.lines[0].find(file.string()), std::string::npos) << r.lines[0];
-        EXPECT_NE(r.lines[0].find(c.why), std::string::npos) << r.lines[0];
+        EXPECT_TRUE(r.lines.empty()) << "nothing started";
+        ASSERT_EQ(r.errors.size(), 1u) << "one line";
+        EXPECT_EQ(r.errors[0].rfind("klavix: ", 0), 0u) << r.errors[0];
+        EXPECT_NE(r.errors[0].find(file.string()), std::string::npos) << r.errors[0];
+        EXPECT_NE(r.errors[0].find(c.why), std::string::npos) << r.errors[0];
         EXPECT_FALSE(fs::exists(flips)) << "a frame was shown";
         EXPECT_FALSE(r.launched);
         EXPECT_EQ(contents(here), before) << "something was made or changed";

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 using namespace e2e;
@@ -206,9 +207,48 @@ TEST(Pause, ReadsTheSameOverACountdownAsOverAMatch)
         SDL_FreeSurface(run.shot);
 }
 
-// The labels, each against the game's own drawing of what it should say, in its band: nothing in
-// a lobby before any match; the key that plays the last match once one was played; REPLAY while
-// it plays (F5 held for one frame, or pressed and let go between two frames); DEMO.
+namespace {
+
+// How a screen's label bands compare with the game's own drawing of l: lit pixels drawn, lit in
+// the drawing and not on the screen, lit on the screen and not in the drawing.
+struct BandCount {
+    long drawn = 0, missing = 0, extra = 0;
+};
+BandCount compare_bands(SDL_Surface* shot, Labels l, const GameState& g)
+{
+    SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, PICTURE_W, PICTURE_H, 16, 0xF800, 0x07E0, 0x001F, 0);  // the screen's 5-6-5
+    l.on = true;
+    labels_draw(&l, g, want);
+    BandCount n;
+    for (const PixelBox& b : LABEL_BANDS)
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x) {
+                const bool w = light(rgb_at(want, x, y)), s = light(rgb_at(shot, x, y));
+                n.drawn += w;
+                n.missing += w && !s;
+                n.extra += s && !w;
+            }
+    SDL_FreeSurface(want);
+    return n;
+}
+
+using SteerNames = std::array<std::array<const char*, STEER_KEYS>, 2>;
+const SteerNames DEFAULT_STEER = {{{"a", "z", "x", "c"}, {"up", "down", "left", "right"}}};
+const SteerNames NO_STEER = {{{nullptr, nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr, nullptr}}};
+
+void name_steering(Labels* l, const SteerNames& names)
+{
+    for (int p = 0; p < 2; ++p)
+        for (int k = 0; k < STEER_KEYS; ++k)
+            l->steer[p][k] = names[p][k];
+}
+
+}  // namespace
+
+// The labels, each against the game's own drawing of what it should say, in its band: only the
+// steering keys in a lobby before any match; nothing over the stand after a match's last crash;
+// the key that plays the last match too once one was played; REPLAY while it plays (F5 held for
+// one frame, or pressed and let go between two frames); DEMO.
 TEST(Labels, TheWindowSaysWhatItShows)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -223,15 +263,18 @@ TEST(Labels, TheWindowSaysWhatItShows)
         int frame;
         LabelKind kind;
         bool last_match;
+        bool steering = true;  // a live lobby's steering keys
     };
     const std::string f5_tap = std::to_string(WATCH) + ":key:" + std::to_string(KEY_F5) + ":0";
     const Case cases[] = {
         {"a lobby before any match", {}, "", "", 50, LABEL_LIVE, false},
+        {"the stand after the match's last crash", {}, BOTH_CHOOSE, "", 645, LABEL_LIVE, false, false},
         {"the lobby after a match", {}, BOTH_CHOOSE, "", AFTER_MATCH, LABEL_LIVE, true},
         {"F5 held for a frame", {}, BOTH_CHOOSE + "," + hold(KEY_F5, WATCH, WATCH), "", WATCH + 20, LABEL_REPLAY, true},
         {"F5 tapped between two frames", {}, BOTH_CHOOSE, f5_tap, WATCH + 20, LABEL_REPLAY, true},
         {"the demo", {"--demo"}, "", "", 200, LABEL_DEMO, false},
     };
+    long lobby_alone = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Sandbox box;
@@ -244,29 +287,74 @@ TEST(Labels, TheWindowSaysWhatItShows)
         ASSERT_EQ(r.status, 0);
         Shot shot(box.shot("frame", c.frame));
         ASSERT_NE(shot.s, nullptr);
-        SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, PICTURE_W, PICTURE_H, 16, 0xF800, 0x07E0, 0x001F, 0);  // the screen's 5-6-5
         Labels l;
-        l.on = true;
         l.kind = c.kind;
         l.speed = 2;  // 1x
         l.last_match = c.last_match;
-        labels_draw(&l, GameState(), want);
-        long drawn = 0, missing = 0, extra = 0;
-        for (const PixelBox& b : LABEL_BANDS)
-            for (int y = b.y0; y <= b.y1; ++y)
-                for (int x = b.x0; x <= b.x1; ++x) {
-                    const bool w = light(rgb_at(want, x, y)), s = light(rgb_at(shot.s, x, y));
-                    drawn += w;
-                    missing += w && !s;
-                    extra += s && !w;
-                }
-        SDL_FreeSurface(want);
-        if (c.kind == LABEL_LIVE && !c.last_match)
-            EXPECT_EQ(drawn, 0);
+        name_steering(&l, c.kind == LABEL_LIVE && c.steering ? DEFAULT_STEER : NO_STEER);
+        const BandCount n = compare_bands(shot.s, l, GameState());
+        if (c.kind == LABEL_LIVE && !c.steering)
+            EXPECT_EQ(n.drawn, 0);
         else
-            EXPECT_GT(drawn, 100);
-        EXPECT_EQ(missing, 0) << "label pixels the window does not show";
-        EXPECT_EQ(extra, 0) << "white pixels in the bands beyond the label";
+            EXPECT_GT(n.drawn, 100);
+        EXPECT_EQ(n.missing, 0) << "label pixels the window does not show";
+        EXPECT_EQ(n.extra, 0) << "white pixels in the bands beyond the label";
+        if (c.kind == LABEL_LIVE && c.steering && !c.last_match) {
+            lobby_alone = n.drawn;
+        } else if (c.kind == LABEL_LIVE && c.last_match) {
+            EXPECT_GT(n.drawn, lobby_alone + 100) << "the key that plays the last match, beside the steering keys";
+        }
+    }
+    SDL_Quit();
+}
+
+// Each player's four steering keys and what they do, in the live lobby and its countdown: the
+// keys of the settings file, of a ready-made set (which puts the file's keys aside), and none for
+// the computer's seat. Each screen against the game's own drawing of those names.
+TEST(Labels, TheLobbyNamesEachPlayersSteeringKeys)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    glyphs_init();
+    const std::string moved = "pim.up = q\npim.right = left shift\ndraxel.left = [4]\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        std::vector<std::string> args;
+        std::string keys;
+        int frame;
+        SteerNames names;
+    };
+    const Case cases[] = {
+        {"the default keys", "", {}, "", 50, DEFAULT_STEER},
+        {"the countdown", "", {}, BOTH_CHOOSE, 60, DEFAULT_STEER},
+        {"keys of the settings file", moved, {}, "", 50, {{{"q", "z", "x", "l shift"}, {"up", "down", "pad 4", "right"}}}},
+        {"a ready-made set", moved, {"--keys=laptop"}, "", 50, {{{"w", "s", "a", "d"}, {"i", "k", "j", "l"}}}},
+        {"the azerty set", "", {"--keys=azerty"}, "", 50, {{{"z", "s", "q", "d"}, {"up", "down", "left", "right"}}}},
+        {"the computer plays draxel", "", {"--computer"}, "", 50, {{{"a", "z", "x", "c"}, {nullptr, nullptr, nullptr, nullptr}}}},
+        {"the computer plays pim", "", {"--computer=pim"}, "", 50, {{{nullptr, nullptr, nullptr, nullptr}, {"up", "down", "left", "right"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        if (!c.file.empty())
+            settings(c.file);
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"KLAVIX_HOLD_KEYS", c.keys},
+                                   {"KLAVIX_SHOT_FRAMES", std::to_string(c.frame)},
+                                   {"KLAVIX_QUIT_AT_FRAME", std::to_string(c.frame + 1)}},
+                                  60, c.args);
+        ASSERT_EQ(r.status, 0);
+        Shot shot(box.shot("frame", c.frame));
+        ASSERT_NE(shot.s, nullptr);
+        Labels l;
+        name_steering(&l, c.names);
+        GameState g;
+        g.countdown = c.keys.empty() ? COUNTDOWN_IDLE : 1;  // no key that plays a last match either way
+        const BandCount n = compare_bands(shot.s, l, g);
+        EXPECT_GT(n.drawn, 100);
+        EXPECT_EQ(n.missing, 0) << "steering pixels the window does not show";
+        EXPECT_EQ(n.extra, 0) << "white pixels in the bands beyond the steering keys";
     }
     SDL_Quit();
 }

@@ -95,10 +95,11 @@ TEST(StartUp, FailuresEndWithOneLineAndStatusOne)
         const char* what;
         std::map<std::string, std::string> env;
         std::string last_line;
+        bool game_own;  // a line of the game's own, on standard error; else the fixed output line
     };
     const Case cases[] = {
-        {"no audio output", {{"SDL_AUDIODRIVER", "no-such-driver"}}, "open audio failed!"},
-        {"no video mode", {{"SDL_VIDEODRIVER", "no-such-driver"}}, "SDL_SetVideoMode failed: "},
+        {"no audio output", {{"SDL_AUDIODRIVER", "no-such-driver"}}, "open audio failed!", false},
+        {"no video mode", {{"SDL_VIDEODRIVER", "no-such-driver"}}, "klavix: SDL_SetVideoMode failed: ", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,7 +111,9 @@ TEST(StartUp, FailuresEndWithOneLineAndStatusOne)
         EXPECT_FALSE(r.launched);
         ASSERT_FALSE(r.lines.empty());
         EXPECT_EQ(r.lines.front(), "here2");
-        EXPECT_EQ(r.lines.back().rfind(c.last_line, 0), 0u) << r.lines.back();
+        const std::vector<std::string>& said = c.game_own ? r.errors : r.lines;
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back().rfind(c.last_line, 0), 0u) << said.back();
     }
 }
 

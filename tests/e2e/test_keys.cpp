@@ -112,24 +112,21 @@ TEST(KeysOfOnesOwn, BadSettingsFilesGiveOneLineEachAndTheGamePlays)
         const char* what;
         std::string bytes;
         std::string line;     // after the file's path
-        bool before_sdl;      // a fault of the whole file: told as the file is read
         int pim_key;
     };
     const std::string big(10 * 1024 * 1024, '#');
     const Case cases[] = {
-        {"an unknown name", "pim.jump = j\n", " line 1: unknown name pim.jump - line ignored", false, KEY_4},
+        {"an unknown name", "pim.jump = j\n", " line 1: unknown name pim.jump - line ignored", KEY_4},
         {"an unknown key", "pim.normal = banana\n",
-         " line 1: banana is not a key name - line ignored, pim.normal keeps 4", false, KEY_4},
+         " line 1: banana is not a key name - line ignored, pim.normal keeps 4", KEY_4},
         {"a key given twice", "pim.normal = q\ndraxel.up = q\n",
-         " line 2: q is pim.normal's key, on line 1 - line ignored, draxel.up keeps up", false, KEY_Q},
+         " line 2: q is pim.normal's key, on line 1 - line ignored, draxel.up keeps up", KEY_Q},
         {"a key another control keeps", "pim.normal = return\n",
-         " line 1: return is draxel.normal's key - line ignored, pim.normal keeps 4", false, KEY_4},
-        {"a line without '='", "pim.normal q\n", " line 1: no '=' in the line - line ignored", true, KEY_4},
+         " line 1: return is draxel.normal's key - line ignored, pim.normal keeps 4", KEY_4},
+        {"a line without '='", "pim.normal q\n", " line 1: no '=' in the line - line ignored", KEY_4},
         {"a binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16),
-         ": not a text file (it holds NUL bytes) - not read; default settings, the file is left as it is", true,
-         KEY_4},
-        {"a 10 MB file", big, ": larger than 65536 bytes - not read; default settings, the file is left as it is",
-         true, KEY_4},
+         ": it is not a text file (it holds NUL bytes) - default settings; the file is left as it is", KEY_4},
+        {"a 10 MB file", big, ": it is larger than 65536 bytes - default settings; the file is left as it is", KEY_4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,11 +135,8 @@ TEST(KeysOfOnesOwn, BadSettingsFilesGiveOneLineEachAndTheGamePlays)
         Played p = play(box, both_hold(c.pim_key, KEY_RETURN));
         ASSERT_FALSE(p.result.timed_out);
         EXPECT_EQ(p.result.status, 0);
-        const std::string fault = settings_file().string() + c.line;
-        const std::vector<std::string> want =
-            c.before_sdl ? std::vector<std::string>{HERE, fault, NO_MUSIC, NO_BACKGROUND}
-                         : std::vector<std::string>{HERE, NO_MUSIC, NO_BACKGROUND, fault};
-        EXPECT_EQ(p.result.lines, want);
+        EXPECT_EQ(p.result.lines, (std::vector<std::string>{HERE, NO_MUSIC, NO_BACKGROUND}));
+        EXPECT_EQ(p.result.errors, std::vector<std::string>{"klavix: " + settings_file().string() + c.line});
         EXPECT_TRUE(p.pim_runs && p.draxel_runs) << "the game plays";
         EXPECT_TRUE(read_settings() == c.bytes) << "the file's bytes changed";
     }
@@ -156,12 +150,12 @@ TEST(KeysOfOnesOwn, AFileTheGameCannotReadIsToldAndLeftAlone)
     };
     std::vector<Case> cases = {
         {"a folder where the file should be",
-         ": not a regular file - not read; default settings, the file is left as it is"},
+         ": it is not a regular file - default settings; the file is left as it is"},
     };
     // Root reads a file whatever its permissions say; the folder stands for it there.
     if (geteuid() != 0)
         cases.push_back({"a file nobody may read",
-                         ": could not be opened (Permission denied) - default settings, the file is left as it is"});
+                         ": it could not be opened (Permission denied) - default settings; the file is left as it is"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Sandbox box;
@@ -173,8 +167,8 @@ TEST(KeysOfOnesOwn, AFileTheGameCannotReadIsToldAndLeftAlone)
         }
         Played p = play(box, both_hold(KEY_4, KEY_RETURN));
         ASSERT_FALSE(p.result.timed_out);
-        EXPECT_EQ(p.result.lines,
-                  (std::vector<std::string>{HERE, settings_file().string() + c.line, NO_MUSIC, NO_BACKGROUND}));
+        EXPECT_EQ(p.result.lines, (std::vector<std::string>{HERE, NO_MUSIC, NO_BACKGROUND}));
+        EXPECT_EQ(p.result.errors, std::vector<std::string>{"klavix: " + settings_file().string() + c.line});
         EXPECT_TRUE(p.pim_runs && p.draxel_runs) << "the game plays on the default keys";
         if (fs::is_regular_file(settings_file())) {
             fs::permissions(settings_file(), fs::perms::owner_read);

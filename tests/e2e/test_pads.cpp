@@ -76,7 +76,10 @@ TEST(PadsInTheGame, EachPadChoosesAndSteersForItsPlayer)
         out << l << '\n';
     EXPECT_NE(out.str().find("gamepad 1 (Microsoft X-Box 360 pad) plays pim"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("gamepad 2 (Microsoft X-Box 360 pad) plays draxel"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("playing without sound"), std::string::npos) << out.str();
+    EXPECT_EQ(std::count_if(r.errors.begin(), r.errors.end(),
+                            [](const std::string& l) { return l.rfind("klavix: no sound device (", 0) == 0; }),
+              1)
+        << "the game's own line, on standard error";
 
     SDL_Surface* shot = box.shot("frame", shot_frame);
     ASSERT_NE(shot, nullptr) << "the match never reached frame " << shot_frame;

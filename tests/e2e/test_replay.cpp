@@ -211,8 +211,7 @@ TEST(ReplayPlayback, RunAndMatchPlayBackFrameForFrameOnTheDesktop)
                               {"--computer", "--record=" + run_file.string()});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
-    for (const std::string& line : r.lines)
-        EXPECT_EQ(line.rfind("klavix:", 0), std::string::npos) << "recording says nothing when all goes well: " << line;
+    EXPECT_EQ(r.errors, std::vector<std::string>{}) << "recording says nothing when all goes well";
     const Presents rec = presents(recorded);
     ASSERT_TRUE(fs::exists(run_file));
     EXPECT_LT(fs::file_size(run_file), 64u * 1024);
@@ -442,9 +441,10 @@ TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
         Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}}, 30, {"--replay=" + file.string()});
         ASSERT_FALSE(r.timed_out);
         EXPECT_EQ(r.status, 2);
-        ASSERT_EQ(r.lines.size(), 1u) << "one line";
-        EXPECT_NE(r.lines[0].find(file.string()), std::string::npos) << r.lines[0];
-        EXPECT_NE(r.lines[0].find(c.fault), std::string::npos) << r.lines[0];
+        EXPECT_TRUE(r.lines.empty()) << "nothing started";
+        ASSERT_EQ(r.errors.size(), 1u) << "one line";
+        EXPECT_EQ(r.errors[0].rfind("klavix: the replay " + file.string(), 0), 0u) << r.errors[0];
+        EXPECT_NE(r.errors[0].find(c.fault), std::string::npos) << r.errors[0];
         EXPECT_FALSE(fs::exists(flips)) << "a frame was shown";
         EXPECT_FALSE(r.launched);
     }
@@ -457,9 +457,9 @@ TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
     const auto flips = Sandbox::root() / "flips";
     Result r = box.run({{"KLAVIX_FLIP_LOG", flips.string()}}, RUN_LIMIT_S, {"--replay=" + file.string()});
     EXPECT_EQ(r.status, 0);
-    ASSERT_GE(r.lines.size(), 1u);
-    EXPECT_NE(r.lines[0].find(file.string() + " is truncated after"), std::string::npos) << r.lines[0];
-    EXPECT_NE(r.lines[0].find("of its 399 frames; playing those"), std::string::npos) << r.lines[0];
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_EQ(r.errors[0].rfind("klavix: the replay " + file.string() + " is truncated after", 0), 0u) << r.errors[0];
+    EXPECT_NE(r.errors[0].find("of its 399 frames; playing those"), std::string::npos) << r.errors[0];
     EXPECT_TRUE(fs::exists(flips));
 }
 
@@ -475,9 +475,9 @@ TEST(ReplayFiles, AFolderThatCannotBeMadeCostsOneLineAndTheGamePlaysOnOnTheDeskt
     Result r = box.run_binary(KLAVIX_DESKTOP_EXE, env, RUN_LIMIT_S, {"--computer"});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 0);
-    ASSERT_EQ(r.lines.size(), NORMAL_START.size() + 1);
-    EXPECT_EQ(r.lines.back(), "klavix: cannot record the match in " + blocked.string() +
-                                  "/klavix/replays: Not a directory");
+    EXPECT_EQ(r.lines, NORMAL_START);
+    EXPECT_EQ(r.errors, std::vector<std::string>{"klavix: cannot record the match in " + blocked.string() +
+                                                 "/klavix/replays: Not a directory"});
     EXPECT_EQ(presents(hashes).rbegin()->first, QUIT_AT - 1) << "the game played on to the quit";
 }
 

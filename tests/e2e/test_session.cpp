@@ -580,19 +580,44 @@ TEST(Settings, SwitchesAreRememberedAndOtherLinesKept)
     EXPECT_EQ(read_file(settings_file(box)), now);
 }
 
-// A value the game does not know is one line naming the file and the line; the game plays on.
-TEST(Settings, UnknownValuesAreReportedAndIgnored)
+// Every fault of the settings file is one line on standard error naming the file, the line and
+// its own fault, in the order of the file's lines whichever part of the game owns the line (the
+// file's reading, the keys, the switches, names nobody takes); the game plays on, and standard
+// output keeps the fixed lines alone.
+TEST(Settings, FaultsAreToldInLineOrderOnStandardError)
 {
-    Sandbox box;
-    write_file(settings_file(box), "fullscreen = maybe\nlevel = expert\nmusic = loud\ncolours = pink\n");
-    Result r = box.run_binary(KLAVIX_DESKTOP_EXE, desktop_env(box, "", "", "", 20), 60);
-    ASSERT_EQ(r.status, 0);
-    const std::string path = settings_file(box).string();
-    for (const char* line : {" line 1: fullscreen is no or yes, not \"maybe\"",
-                             " line 2: level is beginner or strong, not \"expert\"",
-                             " line 3: music is off or on, not \"loud\"",
-                             " line 4: colours is classic or contrast, not \"pink\""})
-        EXPECT_EQ(std::count(r.lines.begin(), r.lines.end(), path + line), 1) << line;
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> said;  // after the file's path
+    };
+    const Case cases[] = {
+        {"values the game does not know", "fullscreen = maybe\nlevel = expert\nmusic = loud\ncolours = pink\n",
+         {" line 1: fullscreen is no or yes, not \"maybe\"", " line 2: level is beginner or strong, not \"expert\"",
+          " line 3: music is off or on, not \"loud\"", " line 4: colours is classic or contrast, not \"pink\""}},
+        {"faults of every kind, mixed",
+         "pim.jump = j\npim.normal q\nmusic = loud\npim.up = banana\ncrash_pause = maybe\nmusic = off\n"
+         "pim.down = a\n",
+         {" line 1: unknown name pim.jump - line ignored", " line 2: no '=' in the line - line ignored",
+          " line 3: music is off or on, not \"loud\"",
+          " line 4: banana is not a key name - line ignored, pim.up keeps a",
+          " line 5: crash_pause is off or on, not \"maybe\"",
+          " line 6: music was given on line 3 already - line ignored",
+          " line 7: a is pim.up's key - line ignored, pim.down keeps z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sandbox box;
+        write_file(settings_file(box), c.file);
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE, desktop_env(box, "", "", "", 20), 60);
+        ASSERT_EQ(r.status, 0);
+        std::vector<std::string> want;
+        for (const std::string& line : c.said)
+            want.push_back("klavix: " + settings_file(box).string() + line);
+        EXPECT_EQ(r.errors, want);
+        for (const std::string& line : r.lines)
+            EXPECT_EQ(line.find(settings_file(box).string()), std::string::npos) << line;
+    }
 }
 
 // A settings file the game could not read completely or could not parse keeps its exact bytes,

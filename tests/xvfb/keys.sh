@@ -127,7 +127,7 @@ for lib in "${libs[@]}"; do
   for layout in fr de; do
     setxkbmap "$layout"
     start_game --computer
-    lobby_shows none normal 4 5 return 1 || fail "no lobby"
+    lobby_shows none normal 4 5 return 1 a,z,x,c none || fail "no lobby"
     xdotool key --delay 0 13  # the key marked 4 (X key code 13), tapped
     pim_runs || fail "the key marked 4 did not choose pim's normal controls"
     stop_game

@@ -1,13 +1,16 @@
 // Reads what a real window showed (a PPM picture of it, as xprobe saves one) the way a player
 // would read it, through the game's own drawing:
 //   window_check lobby WINDOW.ppm PIM DRAXEL PIM_NORMAL PIM_ROTATE DRAXEL_NORMAL DRAXEL_ROTATE
-//       the playfield must show the lobby with each player's scheme (none, normal or rotate)
-//       and these names for their choices; prints how many field pixels differ, status 0 when
-//       none does
+//                [PIM_STEER DRAXEL_STEER]
+//       the window must show the lobby with each player's scheme (none, normal or rotate), these
+//       names for their choices, and each player's steering keys along their edge (up, down,
+//       left and right as "a,z,x,c", or "none" for the computer's seat; the default keys when
+//       not given); prints how many window pixels differ, status 0 when none does
 //   window_check extent WINDOW.ppm RRGGBB
 //       prints the smallest box of field pixels of that colour: "x0 y0 x1 y1", or "none"
 // The game runs without a background picture, so the field shows black where nothing is drawn.
 #include "game/frame.h"
+#include "game/labels.h"
 #include "game/lobby.h"
 #include "game/pause.h"
 #include "gfx/font.h"
@@ -81,10 +84,25 @@ int32_t scheme_named(const char* s)
     return std::strcmp(s, "normal") == 0 ? SCHEME_NORMAL : std::strcmp(s, "rotate") == 0 ? SCHEME_ROTATE : SCHEME_NONE;
 }
 
-int lobby(const Picture& window, char** arg)
+// A player's four steering key names from "a,z,x,c"; false for "none".
+bool steer_named(const char* list, std::string names[STEER_KEYS])
+{
+    if (std::strcmp(list, "none") == 0)
+        return false;
+    std::string rest = list;
+    for (int k = 0; k < STEER_KEYS; ++k) {
+        const size_t comma = rest.find(',');
+        names[k] = rest.substr(0, comma);
+        rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+    }
+    return true;
+}
+
+int lobby(const Picture& window, char** arg, const char* pim_steer, const char* draxel_steer)
 {
     SDL_Surface* field = playfield_create();
-    if (!field)
+    SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, SCREEN_W, SCREEN_H, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (!field || !screen)
         return 2;
     glyphs_init();
     GameState g;
@@ -95,20 +113,34 @@ int lobby(const Picture& window, char** arg)
     // names a key that plays the last match.
     lobby_texts(g, field, &names);
     lobby_score(Session(), field);
-    SDL_PixelFormat* f = field->format;
+    // The window as the desktop composes it: the field, then the labels along each edge.
+    SDL_Rect at = {static_cast<Sint16>(WINDOW_X), static_cast<Sint16>(WINDOW_Y), 0, 0};
+    SDL_BlitSurface(field, NULL, screen, &at);
+    Labels l;
+    l.on = true;
+    std::string steer[2][STEER_KEYS];
+    const char* lists[2] = {pim_steer, draxel_steer};
+    for (int p = PIM; p <= DRAXEL; ++p)
+        if (steer_named(lists[p], steer[p]))
+            for (int k = 0; k < STEER_KEYS; ++k)
+                l.steer[p][k] = steer[p][k].c_str();
+    labels_draw(&l, g, screen);
+    SDL_PixelFormat* f = screen->format;
     const Field shown(window);
     long differ = 0, lit = 0;
     // The lobby's wipe covers the columns the texts use.
     for (int y = 0; y < WINDOW_H; ++y)
         for (int x = 0; x < 252; ++x) {
             Uint8 r, gr, b;
-            SDL_GetRGB(static_cast<const Uint16*>(field->pixels)[y * field->pitch / 2 + x], f, &r, &gr, &b);
+            SDL_GetRGB(static_cast<const Uint16*>(screen->pixels)[(WINDOW_Y + y) * screen->pitch / 2 + WINDOW_X + x], f,
+                       &r, &gr, &b);
             const unsigned want = static_cast<unsigned>(r << 16 | gr << 8 | b);
             lit += want != 0;
             differ += !near(shown.at(x, y), want);
         }
-    std::printf("%ld of %ld lit field pixels differ\n", differ, lit);
+    std::printf("%ld of %ld lit window pixels differ\n", differ, lit);
     SDL_FreeSurface(field);
+    SDL_FreeSurface(screen);
     return differ == 0 && lit > 0 ? 0 : 1;
 }
 
@@ -139,10 +171,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_check: no picture of a window at %s\n", argc > 2 ? argv[2] : "(none)");
         return 2;
     }
-    if (std::strcmp(argv[1], "lobby") == 0 && argc == 9) {
+    if (std::strcmp(argv[1], "lobby") == 0 && (argc == 9 || argc == 11)) {
         if (SDL_Init(SDL_INIT_VIDEO) != 0)
             return 2;
-        const int status = lobby(window, argv + 3);
+        const int status = lobby(window, argv + 3, argc == 11 ? argv[9] : "a,z,x,c",
+                                 argc == 11 ? argv[10] : "up,down,left,right");
         SDL_Quit();
         return status;
     }
