@@ -142,3 +142,15 @@ uint32_t computer_buttons(Computer* c, const GameState& g, SDL_Surface* playfiel
         return 0;
     return buttons.heading[heading];
 }
+
+void computers_seat(Computer c[2], int seat, int level, bool demo, int32_t matches)
+{
+    if (demo) {
+        const uint32_t variant = COMPUTER_SEED + 2u * static_cast<uint32_t>(matches);
+        computer_start(&c[0], PIM, level, variant);
+        computer_start(&c[1], DRAXEL, level, variant + 1u);
+    } else {
+        computer_start(&c[0], seat, level, COMPUTER_SEED);
+        computer_start(&c[1], NO_SEAT, level, COMPUTER_SEED);
+    }
+}

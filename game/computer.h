@@ -44,6 +44,12 @@ struct Computer {
 // the tournament and the tests before each match they play).
 void computer_start(Computer* c, int seat, int level, uint32_t variant);
 
+// Starts both computers: in the demo pim's and draxel's, with variants of their own for each of
+// the demo's matches (matches: those begun so far); otherwise c[0] in the given seat (NO_SEAT
+// for two people) and c[1] in none. Called by the main routine at start-up, when the demo ends
+// and when one of its matches ends.
+void computers_seat(Computer c[2], int seat, int level, bool demo, int32_t matches);
+
 // The buttons the computer holds in this frame, to be ORed into the frame's button word before
 // the input step: in the lobby its choice of normal controls, in a match its steering. Reads
 // the playfield (locking it if SDL asks) and the state; changes neither. Called by the frame

@@ -16,23 +16,18 @@
 #include "gfx/pictures.h"
 #include "platform/host.h"
 #include "platform/launcher.h"
+#include "platform/replay_files.h"
 #include "platform/sound.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace {
 
-#if KLAVIX_HANDHELD
-const bool DESKTOP = false;
-#else
-const bool DESKTOP = true;
-#endif
-const char* const MUSIC_FILE = "klavix.mus";
-const char* const BACKGROUND_FILE = "background.png";
+const bool DESKTOP = !replay_profile_handheld();
+const char *const MUSIC_FILE = "klavix.mus", *const BACKGROUND_FILE = "background.png";
 
 // Program-wide objects: made once by start-up and kept until the hand-off.
 Options options;
@@ -56,18 +51,11 @@ NetPlay netplay;
 
 void computers_start()
 {
-    if (sources.kind == SOURCE_DEMO) {
-        const uint32_t variant = COMPUTER_SEED + 2u * static_cast<uint32_t>(demo_matches);
-        computer_start(&computers[0], PIM, options.computer_level, variant);
-        computer_start(&computers[1], DRAXEL, options.computer_level, variant + 1u);
-    } else {
-        computer_start(&computers[0], options.computer_seat, options.computer_level, COMPUTER_SEED);
-        computer_start(&computers[1], NO_SEAT, options.computer_level, COMPUTER_SEED);
-    }
+    computers_seat(computers, options.computer_seat, options.computer_level, sources.kind == SOURCE_DEMO,
+                   demo_matches);
 }
 
-// Writes what is recorded, then leaves as the platform leaves; a recording that could not be
-// written ends a desktop's run with status 1.
+// Writes what is recorded and leaves; a recording left unwritten ends a desktop's run with 1.
 void leave() KLAVIX_NORETURN;
 void leave()
 {
@@ -98,13 +86,7 @@ bool start_up()
     sdl_start();
     if (!display_video_ready())
         return false;
-    if (sound_open()) {
-        desktop.music = Mix_LoadMUS(MUSIC_FILE);
-        if (!desktop.music)
-            std::puts("failed to load klavix.mus - ignoring");
-        if (desktop.music_on)
-            Mix_PlayMusic(desktop.music, -1);  // without music this fails and the game runs silent
-    }
+    desktop.music = music_open(MUSIC_FILE, desktop.music_on);
     if (!world_open(world, display))
         return false;
     world.background = background_load(BACKGROUND_FILE);
@@ -114,10 +96,7 @@ bool start_up()
 #if !KLAVIX_HANDHELD
     desktop_names(&desktop, options, &keyboard, pads, &world);  // SDL knows key names by now
 #endif
-    host.buttons = &buttons;
-    host.display = &display;
-    host.keyboard = &keyboard;
-    host.pads = &pads;
+    host_open(&host, &buttons, &display, &keyboard, &pads);
     sources.kind = options.demo ? SOURCE_DEMO : SOURCE_LIVE;
     computers_start();  // after the settings, which may give the computer's level
     recordings_make(&recordings, options.record);

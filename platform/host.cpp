@@ -62,6 +62,14 @@ void window_event(HostFrame* f, const SDL_Event& e)
 
 }  // namespace
 
+void host_open(Host* h, ButtonDevice* buttons, Display* display, Keyboard* keyboard, Pads* pads)
+{
+    h->buttons = buttons;
+    h->display = display;
+    h->keyboard = keyboard;
+    h->pads = pads;
+}
+
 void host_frame(Host* h, HostFrame* f)
 {
     buttons_read(h->buttons, &f->buttons);

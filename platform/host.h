@@ -61,6 +61,9 @@ struct Host {
     Host() : buttons(0), display(0), keyboard(0), pads(0), own_keys(true), own_held(0) {}
 };
 
+// Gives the host the devices start-up opened. Called by start-up.
+void host_open(Host* h, ButtonDevice* buttons, Display* display, Keyboard* keyboard, Pads* pads);
+
 // Reads the frame's input: the button device first, then every event SDL has queued (the
 // display's own keys act on it at once), then the pads and SDL's key state, once. Allocates
 // nothing. Called by the frame loop once at the top of every frame, paused or not.

@@ -15,6 +15,18 @@ bool mixer_open() { return Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) == 0; }
 
 }  // namespace
 
+Mix_Music* music_open(const char* path, bool play)
+{
+    if (!sound_open())
+        return NULL;
+    Mix_Music* music = Mix_LoadMUS(path);
+    if (!music)
+        puts("failed to load klavix.mus - ignoring");
+    if (play)
+        Mix_PlayMusic(music, -1);  // without music this fails and the game runs silent
+    return music;
+}
+
 void music_set(Mix_Music* music, bool on)
 {
     if (!music)

@@ -14,6 +14,11 @@ void sdl_start();
 // silently. Called by start-up after sdl_start.
 bool sound_open();
 
+// Opens the sound output and loads the music from path, playing it in an endless loop when
+// play is set; prints "failed to load klavix.mus - ignoring" when it cannot be loaded. Null
+// without music (no sound device on a desktop, or no file). Called once by start-up.
+Mix_Music* music_open(const char* path, bool play);
+
 // Plays the music in an endless loop, on from where it was paused, or pauses it. Nothing
 // without music. Called by start-up and by the desktop's music key.
 void music_set(Mix_Music* music, bool on);
