@@ -1,6 +1,6 @@
 // Fuzz target over the network packet reader: any bytes as a datagram from the peer. What the
 // reader accepts must write back to exactly the same bytes and read again to the same packet;
-// the seeds are packets of every kind. A broken promise prints one line and aborts.
+// its first inputs are packets of every kind. A broken promise prints one line and aborts.
 #include "platform/net.h"
 
 #include <cstdio>
