@@ -9,7 +9,7 @@
 // Format 1: then one entry per run of equal snapshots: the run's length in frames, then the
 // snapshot XOR the snapshot of the entry before (0 before the first), each an unsigned LEB128
 // number. Formats 2 and 3: then the frames' snapshots range coded, each predicted from the one
-// before (the README has the model). Two strong computers change their presses almost every
+// before (docs/replays.md has the model). Two strong computers change their presses almost every
 // frame, in a few patterns: the model learns them and spends about 2.4 bits a frame where
 // format 1 spent 16.
 #include "game/replay.h"

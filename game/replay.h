@@ -1,5 +1,5 @@
 // Replays: the frame's snapshots recorded into a buffer made at start-up, and a replay's bytes
-// checked and played back as the source of the snapshots. The file format is in the README; the
+// checked and played back as the source of the snapshots. The file format is in docs/replays.md; the
 // frames' coding is replay_code's, and putting the world where a replay starts is the world's.
 #pragma once
 

@@ -19,7 +19,7 @@ static const unsigned TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};
 
 // The desktop's contrast colours, pim lime and draxel orchid, in the same roles: a pair that
 // people with any of the three kinds of colour blindness tell apart, each far from the
-// background's darkest and lightest pixels (the README gives the measured differences). Both
+// background's darkest and lightest pixels (docs/settings.md gives the measured differences). Both
 // come back exactly from the 16-bit layout.
 static const unsigned CONTRAST_TRAIL_COLOUR[2] = {0x8CFF00FF, 0xEF8AFFFF};
 
