@@ -13,7 +13,11 @@
 
 SDL_Surface* playfield_create()
 {
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_HWSURFACE, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
+    // In system memory and without run-length encoding, so its pixels are always there to read
+    // without a lock. In video memory (a framebuffer console) the lock fails while another
+    // console is shown, and the rules would read that frame's trails on one machine and not on
+    // its network peer.
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
     if (!s) {
         char line[256];
         snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
@@ -21,6 +25,11 @@ SDL_Surface* playfield_create()
         return NULL;
     }
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
+    if (SDL_MUSTLOCK(s)) {
+        say("could not create the playfield: this SDL keeps its pixels where only a lock reaches them");
+        SDL_FreeSurface(s);
+        return NULL;
+    }
     return s;
 }
 

@@ -41,8 +41,9 @@ struct World {
     }
 };
 
-// Creates the playfield with black as its transparent colour; null after one line on failure.
-// Called by start-up.
+// Creates the playfield with black as its transparent colour, readable without a lock, so the
+// rules read the same trails on every machine; null after one line on failure. Called by
+// start-up.
 SDL_Surface* playfield_create();
 
 // Opens the display and makes the world's layers for it: the playfield and the frame picture.
