@@ -109,9 +109,19 @@ void send_presses(NetPlay* np)
         p.count = NET_WORDS_MAX;
     for (int32_t k = 0; k < p.count; ++k)
         p.words[k] = r.local[(first + k) % ROLLBACK_INPUTS];
-    if (!rollback_confirmed_hash(&r, &p.confirmed, &p.hash)) {
-        p.confirmed = -1;
-        p.hash = 0;
+    // The hash of the newest frame the peer had confirmed too, as its last packet told: of a
+    // newer one it would have no hash of its own to compare, and a machine that runs behind the
+    // other would never compare at all.
+    int32_t newest = -1;
+    uint32_t hash = 0;
+    p.confirmed = -1;
+    if (rollback_confirmed_hash(&r, &newest, &hash)) {
+        const int32_t peer_has = np->peer_ack + (np->peer_lead < 0 ? np->peer_lead : 0) - 1;
+        const int32_t f = newest < peer_has ? newest : peer_has;
+        if (f >= 0 && f > r.frame - ROLLBACK_INPUTS) {
+            p.confirmed = f;
+            p.hash = r.hashes[f % ROLLBACK_INPUTS];
+        }
     }
     p.stamp = SDL_GetTicks();
     p.echo = np->echo;
@@ -149,6 +159,8 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->stalls = 0;
     np->waited_ms = 0;
     np->stall_from = 0;
+    np->differing = false;
+    np->desyncs = np->mended = 0;
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
     printf("klavix: playing %s with %s, round trip %u ms, input delay %d frame%s\n",
@@ -159,9 +171,12 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
 void tell_counts(const NetPlay* np)
 {
     printf("klavix: the network match ran %ld frames; it waited %ld times for the opponent, %lu ms in all, "
-           "let it catch up %ld frames, and ran at most %ld frames again at once\n",
+           "let it catch up %ld frames, and ran at most %ld frames again at once (%ld in the middle); the "
+           "games differed %ld times and were mended %ld times\n",
            static_cast<long>(np->rb.frame), static_cast<long>(np->stalls), static_cast<unsigned long>(np->waited_ms),
-           static_cast<long>(np->eased), static_cast<long>(np->rb.deepest));
+           static_cast<long>(np->eased), static_cast<long>(np->rb.deepest),
+           static_cast<long>(rollback_median_depth(&np->rb)), static_cast<long>(np->desyncs),
+           static_cast<long>(np->mended));
 }
 
 // The network match is over: what it recorded is saved, and the run goes on at this machine,
@@ -286,7 +301,15 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
         np->samples[np->sampled % 16] = now - p.echo;
         ++np->sampled;
     }
-    if (rollback_check(r, p.confirmed, p.hash) == CHECK_DIFFERENT) {
+    const RollbackCheck check = rollback_check(r, p.confirmed, p.hash);
+    if (check == CHECK_SAME && np->differing) {
+        np->differing = false;
+        ++np->mended;
+    }
+    if (check == CHECK_DIFFERENT) {
+        if (!np->differing)
+            ++np->desyncs;
+        np->differing = true;
         if (!np->told_differ)
             printf("klavix: the two games differ from frame %ld on; the host's is played\n",
                    static_cast<long>(p.confirmed));

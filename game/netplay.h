@@ -40,6 +40,9 @@ struct NetPlay {
     int32_t last_eased;  // the frame it last waited at
     int32_t peer_lead;   // the peer's frame less the frames of this machine's presses it holds
     bool told_differ;    // the two games' states were found to differ (told once)
+    bool differing;      // the last hash compared differed
+    int32_t desyncs;     // times the hashes began to differ
+    int32_t mended;      // times they agreed again after differing
     uint32_t mend_ms;    // when the host last sent its state to mend the joiner
     bool resynced;       // the joiner took the host's state: the computer must look again
     bool told_delay;     // the first countdown has told the round trip and the input delay
@@ -48,7 +51,7 @@ struct NetPlay {
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false) {}
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false) {}
 };
 
 // Starts hosting or joining as the options ask (a joiner without an address looks for a host

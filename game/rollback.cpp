@@ -179,6 +179,7 @@ void rollback_begin(Rollback* r, const World& w, int seat, int delay)
     r->handed = 0;
     r->wrong_from = -1;
     r->deepest = 0;
+    memset(r->depths, 0, sizeof r->depths);
     r->log_end = r->rally_at = r->wipes = r->trails = 0;
     r->panels_stale = false;
     memset(r->local, 0, sizeof r->local);
@@ -229,8 +230,23 @@ int32_t rollback_mend(Rollback* r, World& w)
     r->panels_stale = false;
     if (depth > r->deepest)
         r->deepest = depth;
+    ++r->depths[depth < ROLLBACK_SAVED ? depth : ROLLBACK_SAVED];
     confirm(r);
     return depth;
+}
+
+int32_t rollback_median_depth(const Rollback* r)
+{
+    int32_t all = 0;
+    for (int32_t d = 0; d <= ROLLBACK_SAVED; ++d)
+        all += r->depths[d];
+    int32_t seen = 0;
+    for (int32_t d = 0; d <= ROLLBACK_SAVED; ++d) {
+        seen += r->depths[d];
+        if (all > 0 && 2 * seen >= all)
+            return d;
+    }
+    return 0;
 }
 
 bool rollback_ready(const Rollback* r)

@@ -42,6 +42,7 @@ struct Rollback {
     int32_t handed;         // confirmed frames handed to the recordings
     int32_t wrong_from;     // the first frame run on a prediction that proved wrong, or -1
     int32_t deepest;        // the most frames run again at once
+    int32_t depths[ROLLBACK_SAVED + 1];  // how many rollbacks ran again each number of frames
     uint32_t local[ROLLBACK_INPUTS];
     uint32_t remote[ROLLBACK_INPUTS];
     uint32_t predicted[ROLLBACK_INPUTS];  // the remote presses each frame ran with
@@ -113,6 +114,10 @@ int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameSt
 // the host's state arrives.
 bool rollback_adopt(Rollback* r, World& w, int32_t frame, const GameState& g, const int32_t wins[2],
                     const unsigned char* trails, int32_t count);
+
+// The middle of the rollbacks' depths (frames run again at once), 0 when none ran. Called for
+// network play's counts at a match's end.
+int32_t rollback_median_depth(const Rollback* r);
 
 // The hash of a world's state: the rules' state, the score, the frame and the trails' hash.
 // Called by rollback_ran and by the tests.

@@ -1,14 +1,23 @@
 // A network of delays and losses on loopback, for trying network play where no real network
 // or traffic shaper is at hand: a UDP relay between a joiner and a host, both on this machine.
-//   net_proxy LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
+//   net_proxy [--flip=FRAME:BITS] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
 // Every datagram waits DELAY_MS plus or minus up to JITTER_MS (never overtaking the one before it
 // on the same way), and is lost with LOSS_PERCENT chance; a loss drops BURST datagrams in a row.
 // The first sender to LISTEN_PORT is the joiner, whom the host's answers reach; anyone else's
 // datagrams to LISTEN_PORT go to the host as well. It listens and sends on 127.0.0.1 only, and
-// ends after SECONDS (default 600). It prints one line when it is ready, and counts at its end.
+// ends after SECONDS (default 600) or when told to end. It prints one line when it is ready, and
+// counts at its end.
+// --flip makes the host run other presses than the joiner for one frame, as a fault on the
+// way would: the joiner's press word of the first frame from FRAME on that holds any of BITS
+// has BITS flipped, in every packet that carries it.
+#include "platform/net.h"
+
+#include <enet/enet.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,6 +44,7 @@ struct Way {
     std::deque<Datagram> queue;
     int burst_left = 0;
     long passed = 0, lost = 0;
+    long long bytes = 0;  // of the datagrams passed
 };
 
 sockaddr_in loopback(uint16_t port)
@@ -49,6 +59,67 @@ sockaddr_in loopback(uint16_t port)
 bool same(const sockaddr_in& a, const sockaddr_in& b)
 {
     return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+}
+
+volatile sig_atomic_t stopped = 0;  // told to end: the counts are printed all the same
+
+void stop(int)
+{
+    stopped = 1;
+}
+
+// The joiner's presses as the proxy rewrites them: the frame chosen, once one holds the bits.
+struct Flip {
+    long from = -1;  // no flipping
+    uint32_t bits = 0;
+    long frame = -1;  // the frame whose word is flipped, once chosen
+    long done = 0;    // packets rewritten
+};
+
+uint16_t big16(const unsigned char* b)
+{
+    return static_cast<uint16_t>(b[0] << 8 | b[1]);
+}
+
+// Rewrites the presses in one of the joiner's datagrams. ENet's framing is walked command by
+// command (no checksum or compression is in use); each packet of presses found is read by the
+// game's own reader and written again at its own size.
+void flip_presses(Flip& f, unsigned char* d, size_t n)
+{
+    if (n < 2)
+        return;
+    size_t at = big16(d) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? 4 : 2;
+    while (at + sizeof(ENetProtocolCommandHeader) <= n) {
+        const unsigned command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t size = enet_protocol_command_size(static_cast<enet_uint8>(command));
+        if (size == 0 || at + size > n)
+            return;
+        size_t data = 0;
+        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
+            command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED || command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
+            command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+            data = big16(d + at + size - 2);  // every send command ends with its data's length
+        if (at + size + data > n)
+            return;
+        unsigned char* payload = d + at + size;
+        NetPacket p;
+        if (data > 0 && command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED && net_parse(payload, data, &p) &&
+            p.kind == NET_PRESSES) {
+            for (int32_t k = 0; k < p.count && f.frame < 0; ++k)
+                if (p.first + k >= f.from && (p.words[k] & f.bits))
+                    f.frame = p.first + k;
+            const long k = f.frame - p.first;
+            if (f.frame >= 0 && k >= 0 && k < p.count) {
+                p.words[k] ^= f.bits;
+                unsigned char out[NET_PACKET_MAX];
+                if (net_encode(p, out, sizeof out) == data) {
+                    std::memcpy(payload, out, data);
+                    ++f.done;
+                }
+            }
+        }
+        at += size + data;
+    }
 }
 
 long number(const char* text, long lowest, long highest, const char* what)
@@ -66,8 +137,22 @@ long number(const char* text, long lowest, long highest, const char* what)
 
 int main(int argc, char** argv)
 {
+    Flip flip;
+    if (argc > 1 && std::strncmp(argv[1], "--flip=", 7) == 0) {
+        char* end;
+        flip.from = std::strtol(argv[1] + 7, &end, 10);
+        if (*end == ':')
+            flip.bits = static_cast<uint32_t>(std::strtoul(end + 1, &end, 0));
+        if (*end || flip.from < 0 || flip.bits == 0) {
+            std::fprintf(stderr, "net_proxy: --flip takes a frame and the bits to flip, as 400:0x3000\n");
+            return 2;
+        }
+        --argc;
+        ++argv;
+    }
     if (argc < 4 || argc > 8) {
-        std::fprintf(stderr, "usage: net_proxy LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]\n");
+        std::fprintf(stderr, "usage: net_proxy [--flip=FRAME:BITS] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS "
+                             "[LOSS_PERCENT [BURST [SECONDS]]]]\n");
         return 2;
     }
     const auto listen_port = static_cast<uint16_t>(number(argv[1], 1, 65535, "the listening port"));
@@ -113,7 +198,9 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     unsigned char buffer[65536];
-    while (Clock::now() < end) {
+    signal(SIGTERM, stop);
+    signal(SIGINT, stop);
+    while (!stopped && Clock::now() < end) {
         pollfd fds[2] = {{outer, POLLIN, 0}, {inner, POLLIN, 0}};
         poll(fds, 2, 1);
         sockaddr_in from{};
@@ -125,6 +212,8 @@ int main(int argc, char** argv)
                     joiner = from;
                     joined = true;
                 }
+                if (flip.from >= 0)
+                    flip_presses(flip, buffer, static_cast<size_t>(n));
                 take(ways[0], buffer, n);
             }
         }
@@ -139,6 +228,7 @@ int main(int argc, char** argv)
             const Datagram& d = ways[0].queue.front();
             sendto(inner, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&host), sizeof host);
             ++ways[0].passed;
+            ways[0].bytes += static_cast<long long>(d.bytes.size());
             ways[0].queue.pop_front();
         }
         while (!ways[1].queue.empty() && ways[1].queue.front().due <= now) {
@@ -146,11 +236,14 @@ int main(int argc, char** argv)
             if (joined)
                 sendto(outer, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<const sockaddr*>(&joiner), sizeof joiner);
             ++ways[1].passed;
+            ways[1].bytes += static_cast<long long>(d.bytes.size());
             ways[1].queue.pop_front();
         }
     }
-    std::printf("net_proxy: to the host %ld passed, %ld lost; to the joiner %ld passed, %ld lost\n", ways[0].passed,
-                ways[0].lost, ways[1].passed, ways[1].lost);
+    std::printf("net_proxy: to the host %ld passed (%lld bytes), %ld lost; to the joiner %ld passed (%lld bytes), "
+                "%ld lost\n", ways[0].passed, ways[0].bytes, ways[0].lost, ways[1].passed, ways[1].bytes, ways[1].lost);
+    if (flip.from >= 0)
+        std::printf("net_proxy: the joiner's presses of frame %ld flipped in %ld packets\n", flip.frame, flip.done);
     close(outer);
     close(inner);
     return 0;

@@ -292,6 +292,53 @@ TEST_F(Network, ThroughDelaysAndLossesBothMachinesKeepTheSameReplay)
     std::printf("%s%s", host->output().c_str(), joiner->output().c_str());
 }
 
+// Everything a game wrote, on standard output and standard error.
+std::string all_said(const Game& g)
+{
+    return g.output() + bytes_of(g.dir / "stderr.txt");
+}
+
+// One frame's press changed on the way: the proxy flips draxel's left and right steering in the
+// joiner's word for one frame of the match, in every packet that carries it, so the host runs
+// that frame otherwise than the joiner. The confirmed frames' hashes find it, each side says
+// so in one line, the host's state is sent and taken, the hashes agree again, and the match
+// plays on to the same end on both machines (the replays' headers, which hold the match's
+// length, are equal) with the host's replay whole.
+TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
+{
+    const uint16_t proxied = static_cast<uint16_t>(port + 2);
+    Game& relay = start_program("proxy", KLAVIX_NET_PROXY,
+                                {"--flip=200:0x3000", std::to_string(proxied), std::to_string(port), "5"});
+    ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+    Game* host = nullptr;
+    Game* joiner = nullptr;
+    play(1, &host, &joiner, {}, "--join=127.0.0.1:" + std::to_string(proxied));
+    ASSERT_FALSE(HasFatalFailure());
+    kill(relay.pid, SIGTERM);
+    ASSERT_TRUE(wait_end(relay, 10));
+    ASSERT_TRUE(relay.says("net_proxy: the joiner's presses of frame ")) << relay.output();
+    EXPECT_FALSE(relay.says("frame -1 flipped")) << "no steering press to flip: " << relay.output();
+
+    for (const Game* g : {host, joiner}) {
+        const std::string said = all_said(*g);
+        EXPECT_NE(said.find("klavix: the two games differ from frame "), std::string::npos) << said;
+        EXPECT_NE(said.find("the games differed 1 times and were mended 1 times"), std::string::npos) << said;
+    }
+    const auto a = host->replays();
+    const auto b = joiner->replays();
+    ASSERT_GE(a.size(), 1u);
+    ASSERT_GE(b.size(), 1u);
+    const std::string ra = bytes_of(a[0]);
+    const std::string rb = bytes_of(b[0]);
+    const size_t header = 148;  // the replay's header: version, seats, frames, the state it starts from
+    ASSERT_GT(ra.size(), header);
+    ASSERT_GT(rb.size(), header);
+    EXPECT_EQ(ra.substr(0, header), rb.substr(0, header)) << "the match ended otherwise on the two machines";
+    Game& watch = start("watch", {"--replay=" + a[0].string()});
+    ASSERT_TRUE(wait_end(watch, 60));
+    EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << all_said(watch);
+}
+
 // A peer killed in the middle of a match: the other side says so in one line within a few
 // seconds, saves the match's replay and plays on at its own machine.
 TEST_F(Network, APeerKilledMidMatchEndsTheMatchWithOneLine)
