@@ -172,7 +172,7 @@ void tell_counts(const NetPlay* np)
 {
     printf("klavix: the network match ran %ld frames; it waited %ld times for the opponent, %lu ms in all, "
            "let it catch up %ld frames, and ran at most %ld frames again at once (%ld in the middle); the "
-           "games differed %ld times and were mended %ld times\n",
+           "states parted %ld times and were mended %ld times\n",
            static_cast<long>(np->rb.frame), static_cast<long>(np->stalls), static_cast<unsigned long>(np->waited_ms),
            static_cast<long>(np->eased), static_cast<long>(np->rb.deepest),
            static_cast<long>(rollback_median_depth(&np->rb)), static_cast<long>(np->desyncs),

@@ -322,7 +322,7 @@ TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
     for (const Game* g : {host, joiner}) {
         const std::string said = all_said(*g);
         EXPECT_NE(said.find("klavix: the two games differ from frame "), std::string::npos) << said;
-        EXPECT_NE(said.find("the games differed 1 times and were mended 1 times"), std::string::npos) << said;
+        EXPECT_NE(said.find("the states parted 1 times and were mended 1 times"), std::string::npos) << said;
     }
     const auto a = host->replays();
     const auto b = joiner->replays();

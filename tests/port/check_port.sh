@@ -9,7 +9,8 @@
 # each of four screens by the largest whole multiple, centred on black; with one pad both people
 # choose and steer their own trails; with two pads each plays one seat; against the computer the
 # pad plays the person; Select+Start (or Guide+Start), or SIGTERM as a launcher's exit hotkey
-# sends it, ends the game with status 0 and the match kept as a replay. And the zip itself: both architectures, port.json's glibc the measured one
+# sends it, ends the game with status 0 and the match kept as a replay; the host and join
+# scripts play each other on one card. And the zip itself: both architectures, port.json's glibc the measured one
 # and at most 2.30, gameinfo.xml, the licences, the launch scripts passing shellcheck, every
 # ELF file's architecture and libraries.
 # Usage: tests/port/check_port.sh aarch64|armhf   (after scripts/port-build; as root, which may
@@ -73,12 +74,12 @@ if attr["min_glibc"] != newest:
 if v(attr["min_glibc"]) > v(most):
     bad.append(f"port.json's min_glibc {attr['min_glibc']} is more than {most}")
 paths = sorted(g.findtext("path") for g in ET.parse(f"{game}/gameinfo.xml").getroot().findall("game"))
-if paths != ["./Klavix vs Computer.sh", "./Klavix.sh"]:
+if paths != ["./Klavix Host.sh", "./Klavix Join.sh", "./Klavix vs Computer.sh", "./Klavix.sh"]:
     bad.append(f"gameinfo.xml lists {paths}")
 for b in bad:
     print(f"FAIL: {b}")
 if not bad:
-    print(f"port.json: aarch64 and armhf, glibc {newest} as measured; gameinfo.xml: both scripts")
+    print(f"port.json: aarch64 and armhf, glibc {newest} as measured; gameinfo.xml: the four scripts")
 sys.exit(1 if bad else 0)
 PY
 # Every library the zip carries has its licence beside it.
@@ -95,7 +96,8 @@ for lib in "$game"/libs.*/*; do
     [ -s "$game/licenses/LICENSE-$l.txt" ] || fail "the zip carries $n without licenses/LICENSE-$l.txt"
   done
 done
-for s in "Klavix.sh" "Klavix vs Computer.sh"; do
+for s in "Klavix.sh" "Klavix vs Computer.sh" "Klavix Host.sh" "Klavix Join.sh"; do
+  [ -x "$box/card/ports/$s" ] || fail "the zip has no launch script $s"
   shellcheck "$box/card/ports/$s" || fail "shellcheck finds fault with $s"
 done
 [ "$fails" -eq 0 ] || exit 1
@@ -272,4 +274,33 @@ for c in "${CASES[@]}"; do
     echo "the game ended with status 0 before frame 400; the match's replay written"
   fi
 done
+echo "== Klavix Host.sh and Klavix Join.sh on one card: the joiner reaches the host at host.txt's address"
+# Paced as on a device, so the host still waits when the emulated joiner has started; host.txt
+# keeps the joiner from asking the network by broadcast.
+control 640 480 rockchip
+: > "$box/pads.txt"
+echo "127.0.0.1" > "$game/host.txt"
+network() {  # network SCRIPT LAST_FRAME: runs a network script in the stand-in device
+  (cd "$box" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$box" XDG_DATA_HOME="$box/share" \
+     SDL_JOYSTICK_DISABLE_UDEV=1 SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+     QEMU_LD_PREFIX="$device" QEMU_SET_ENV="LD_PRELOAD=$preloads/preload.so:$preloads/device_pads.so" \
+     KLAVIX_KEEP_PACING=1 KLAVIX_DEVICE_PADS="$device_pads" KLAVIX_DEVICE_PAD_SCRIPT="$box/pads.txt" \
+     KLAVIX_QUIT_AT_FRAME="$2" timeout 300 "$box/card/ports/$1" > /dev/null 2>&1)
+}
+set +e
+network "Klavix Host.sh" 1200 &
+hosting=$!
+for _ in $(seq 300); do grep -q 'waiting for an opponent' "$game/log-host.txt" 2>/dev/null && break; sleep 0.2; done
+network "Klavix Join.sh" 400
+joined=$?
+wait "$hosting"
+hosted=$?
+set -e
+rm -f -- "$game/host.txt"
+[ "$hosted" -eq 0 ] && [ "$joined" -eq 0 ] ||
+  { echo "FAIL: the host ended with status $hosted, the joiner with $joined"; cat "$game/log-host.txt" "$game/log-join.txt"; exit 1; }
+grep -q 'playing pim with 127.0.0.1' "$game/log-host.txt" && grep -q 'playing draxel with 127.0.0.1' "$game/log-join.txt" &&
+  grep -q 'the opponent left; the network match is over' "$game/log-host.txt" ||
+  { echo "FAIL: the two devices did not play each other"; cat "$game/log-host.txt" "$game/log-join.txt"; exit 1; }
+echo "the host played pim, the joiner draxel; the joiner left and the host said so"
 echo "port check for $arch: passed"
