@@ -15,7 +15,7 @@ out=$build/net-match
 [ -x "$game" ] && [ -x "$proxy" ] || { echo "net_match.sh: no $game or $proxy (targets klavix, net_proxy)"; exit 1; }
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 FRAME_RATE=40
-port=$((33000 + ($$ % 2000) * 4))
+port=$((33000 + ($$ % 2000) * 4))  # each play the next four ports up
 rm -rf "$out"
 mkdir -p "$out"
 
@@ -32,9 +32,8 @@ wait_for() {  # wait_for FILE TEXT SECONDS
 # One network play through the proxy, until each side has saved a match (or SECONDS pass, 0:
 # until the match's end, at most 180 s); prints "frames seconds stalls-per-minute median
 # largest parted bytes-to-host/s bytes-to-joiner/s", the worse machine's where they differ.
-play() {  # play NAME ONE_WAY_MS JITTER_MS LOSS_PERCENT SECONDS
-  local dir=$out/$1 limit=$5 p
-  port=$((port + 4))
+play() {  # play NAME ONE_WAY_MS JITTER_MS LOSS_PERCENT SECONDS PORT
+  local dir=$out/$1 limit=$5 port=$6 p
   mkdir -p "$dir/host" "$dir/joiner"
   "$proxy" $((port + 2)) "$port" "$2" "$3" "$4" 1 600 > "$dir/proxy.txt" 2>&1 &
   local relay=$!
@@ -89,7 +88,8 @@ missed=()
 for c in "50 ms, 1 % lost|25 0 1" "150 ms +-10 ms, 2 % lost|75 10 2"; do
   label=${c%%|*}
   read -r one_way jitter loss <<< "${c#*|}"
-  read -r frames took spm median largest parted up down < <(play "rt$((2 * one_way))" "$one_way" "$jitter" "$loss" 0)
+  port=$((port + 4))
+  read -r frames took spm median largest parted up down < <(play "rt$((2 * one_way))" "$one_way" "$jitter" "$loss" 0 "$port")
   row "$label" "$frames" "$took" "$spm" "$median" "$largest" "$parted" "$up" "$down"
   [ "$spm" = "0.0" ] || missed+=("stalls at $label: $spm a minute")
   [ "$parted" = 0 ] || missed+=("the states parted at $label: $parted times")
@@ -99,7 +99,8 @@ done
 if [ "$run" = full ]; then seconds=30 step=25; else seconds=12 step=50; fi
 best=none
 for ((rt = 200; rt <= 600; rt += step)); do
-  read -r frames took spm _ largest _ _ _ < <(play "search$rt" $((rt / 2)) 0 0 "$seconds")
+  port=$((port + 4))
+  read -r frames took spm _ largest _ _ _ < <(play "search$rt" $((rt / 2)) 0 0 "$seconds" "$port")
   echo "round trip $rt ms: $spm stalls a minute over $took s, at most $largest frames run again"
   [ "$spm" = "0.0" ] || break
   best=$rt
