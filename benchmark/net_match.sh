@@ -98,7 +98,7 @@ done
 # The search: no loss and no jitter, each round trip played a while; the last without a stall.
 if [ "$run" = full ]; then seconds=30 step=25; else seconds=12 step=50; fi
 best=none
-for ((rt = 200; rt <= 600; rt += step)); do
+for ((rt = 100; rt <= 600; rt += step)); do
   port=$((port + 4))
   read -r frames took spm _ largest _ _ _ < <(play "search$rt" $((rt / 2)) 0 0 "$seconds" "$port")
   echo "round trip $rt ms: $spm stalls a minute over $took s, at most $largest frames run again"
