@@ -4,6 +4,9 @@
 include(GNUInstallDirs)
 
 set(KLAVIX_DATA_FILES ${CMAKE_BINARY_DIR}/data/background.png ${CMAKE_BINARY_DIR}/data/klavix.mus)
+# The sound effects are the desktop's and the ports': the handheld plays none.
+set(KLAVIX_SOUND_FILES ${CMAKE_BINARY_DIR}/data/crash.wav ${CMAKE_BINARY_DIR}/data/countdown.wav
+  ${CMAKE_BINARY_DIR}/data/match_over.wav)
 
 set(CPACK_PACKAGE_NAME klavix)
 set(CPACK_PACKAGE_VENDOR "Klavix developers")
@@ -35,7 +38,7 @@ else()
   set(KLAVIX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/klavix)
   set(made ${CMAKE_BINARY_DIR}/desktop)
   install(TARGETS klavix RUNTIME DESTINATION ${KLAVIX_EXE_DIR})
-  install(FILES ${KLAVIX_DATA_FILES} DESTINATION ${KLAVIX_DATA_DIR})
+  install(FILES ${KLAVIX_DATA_FILES} ${KLAVIX_SOUND_FILES} DESTINATION ${KLAVIX_DATA_DIR})
 
   file(RELATIVE_PATH KLAVIX_BIN_TO_DATA /${KLAVIX_STARTER_DIR} /${KLAVIX_DATA_DIR})
   file(RELATIVE_PATH KLAVIX_BIN_TO_EXE /${KLAVIX_STARTER_DIR} /${KLAVIX_EXE_DIR}/klavix)

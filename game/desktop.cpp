@@ -35,6 +35,7 @@ const Switch LEVEL = {"level", "beginner", "strong"};
 const Switch MUSIC = {"music", "off", "on"};
 const Switch COLOURS = {"colours", "classic", "contrast"};
 const Switch CRASH_PAUSE = {"crash_pause", "off", "on"};
+const Switch SOUNDS = {"sounds", "off", "on"};
 
 // The file's value of a switch: 1 or 0, or -1 when the file does not give it or gives a value
 // the switch does not have (that line is reported and ignored).
@@ -84,10 +85,11 @@ void desktop_settings(Desktop* d, Options* o, Display* display, World* w)
     const int music_switch = remembered(&d->settings, MUSIC);
     const int colours = remembered(&d->settings, COLOURS);
     w->session.stand.on = remembered(&d->settings, CRASH_PAUSE) != 0;
+    const int sounds = remembered(&d->settings, SOUNDS);
     if (fullscreen == 1)
         display->start_fullscreen = true;
-    // The computer's level given with --level is also remembered; music off and colours from
-    // the command line are for one run.
+    // The computer's level given with --level is also remembered; music or sounds off and
+    // colours from the command line are for one run.
     const bool seated = o->computer_seat != NO_SEAT;
     if (seated && o->level_given) {
         if (level != (o->computer_level == LEVEL_STRONG ? 1 : 0))
@@ -96,6 +98,7 @@ void desktop_settings(Desktop* d, Options* o, Display* display, World* w)
         o->computer_level = level == 1 ? LEVEL_STRONG : LEVEL_BEGINNER;
     }
     d->music_on = !o->no_music && music_switch != 0;
+    d->sounds_on = !o->no_sounds && sounds != 0;
     world_colours(*w, o->colours != NOT_GIVEN ? o->colours : colours == 1 ? COLOURS_CONTRAST : COLOURS_CLASSIC);
 }
 

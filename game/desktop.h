@@ -16,6 +16,7 @@ struct Desktop {
     Settings settings;  // the player's settings file, read once at start-up
     Mix_Music* music;
     bool music_on;
+    bool sounds_on;  // the sound effects: a desktop's unless the file or the command line says off
     // What the lobby names for each player's two choices: the player's keys, or the buttons of
     // the pad that plays that seat. Only what start-up found decides it, so that a replay played
     // back on the same machine draws the lobby as the recorded run did.
@@ -24,7 +25,7 @@ struct Desktop {
     char quit_names[2][16];  // the quit chord's keys, for the pause screen
     char steer_names[2][STEER_KEYS][16];  // each player's steering keys, for the lobby's labels
 
-    Desktop() : music(NULL), music_on(true) {}
+    Desktop() : music(NULL), music_on(true), sounds_on(false) {}
 };
 
 // Takes the command line's key set and keeps a person's keys and pads off the computer's seat.
@@ -33,7 +34,7 @@ struct Desktop {
 int desktop_options(const Options& o, KeyMap* keys, uint32_t* people_bits);
 
 // Reads the settings file and puts its switches under the command line's: fullscreen, the
-// computer's level (remembered when --level gives it), music and colours. Called by start-up
+// computer's level (remembered when --level gives it), music, sound effects and colours. Called by start-up
 // before SDL starts.
 void desktop_settings(Desktop* d, Options* o, Display* display, World* w);
 

@@ -8,6 +8,7 @@
 #include "game/pause.h"
 #include "gfx/pictures.h"
 #include "platform/display.h"
+#include "platform/sound.h"
 
 #include <stdio.h>
 
@@ -146,4 +147,18 @@ void frame_end(World& w)
     }
     labels_draw(&w.session.labels, w.game, w.out.display->screen);
     display_present(w.out.display);
+}
+
+uint32_t frame_effects(const GameState& before, const GameState& after)
+{
+    uint32_t effects = 0;
+    const int32_t number = countdown_number(after.countdown);
+    if (number != 0 && number != countdown_number(before.countdown))
+        effects |= 1u << EFFECT_COUNTDOWN;
+    // Only a match step takes lives; the match's start gives them back.
+    if (before.match_running && (after.lives[PIM] < before.lives[PIM] || after.lives[DRAXEL] < before.lives[DRAXEL]))
+        effects |= 1u << EFFECT_CRASH;
+    if (before.match_running && !after.match_running)
+        effects |= 1u << EFFECT_MATCH_OVER;
+    return effects;
 }

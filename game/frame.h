@@ -82,6 +82,13 @@ bool frame_input(World& w, uint32_t snapshot);
 // Called by the frame loop at the end of each frame.
 void frame_end(World& w);
 
+// What a player hears of one frame, as sound_effects takes it: a countdown step for each number
+// the countdown comes to, a crash for a rally that ended in one (one however many crashed), and
+// a match's end, a draw's too, beside its last crash. before is the state before the frame's
+// lobby step, after the state after its match step: a frame of the rules, whoever runs it.
+// Called by the frame loop after each frame, and by network play for each confirmed frame.
+uint32_t frame_effects(const GameState& before, const GameState& after);
+
 // The rules' part of frame_end alone: the match step while a match runs, nothing drawn or
 // shown. Called by frame_end, and by the tournament, which plays without looking.
 void frame_rules(World& w);

@@ -73,6 +73,7 @@ struct DigitStep {
     Row row;
 };
 const DigitStep DIGIT_STEPS[] = {{80, CD_3}, {40, CD_2}, {0, CD_1}};
+const int32_t DIGIT_STEP_COUNT = sizeof DIGIT_STEPS / sizeof DIGIT_STEPS[0];
 
 void draw_row(SDL_Surface* playfield, Row r)
 {
@@ -140,15 +141,19 @@ void countdown_digit(const GameState& g, SDL_Surface* playfield)
     countdown_digit_at(playfield, g.countdown, 0, 0);
 }
 
+int32_t countdown_number(int32_t counter)
+{
+    for (int32_t i = 0; i < DIGIT_STEP_COUNT; ++i)
+        if (counter > DIGIT_STEPS[i].above)
+            return DIGIT_STEP_COUNT - i;
+    return 0;
+}
+
 void countdown_digit_at(SDL_Surface* surface, int32_t counter, int x0, int y0)
 {
-    if (!surface)
+    const int32_t n = countdown_number(counter);
+    if (!surface || n == 0)
         return;
-    for (size_t i = 0; i < sizeof DIGIT_STEPS / sizeof DIGIT_STEPS[0]; ++i) {
-        if (counter > DIGIT_STEPS[i].above) {
-            const TextRow& t = ROWS[DIGIT_STEPS[i].row];
-            draw_text(surface, t.text, x0 + t.x, y0 + t.y, t.size, t.orient);
-            return;
-        }
-    }
+    const TextRow& t = ROWS[DIGIT_STEPS[DIGIT_STEP_COUNT - n].row];
+    draw_text(surface, t.text, x0 + t.x, y0 + t.y, t.size, t.orient);
 }

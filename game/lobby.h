@@ -21,6 +21,10 @@ void lobby_texts(const GameState& g, SDL_Surface* playfield, const ChoiceNames* 
 // Called by the frame loop right after the countdown step.
 void countdown_digit(const GameState& g, SDL_Surface* playfield);
 
+// The number the countdown shows at this counter: 3, 2 or 1, or 0 when it shows none. Called by
+// the countdown's drawing and by the frame's sound effects.
+int32_t countdown_number(int32_t counter);
+
 // Draws the digit that the counter shows, as the countdown does, with the playfield's corner
 // at (x0, y0) of the surface. Called by countdown_digit, and by the pause's countdown to go on,
 // which draws over the screen.

@@ -86,7 +86,7 @@ bool start_up()
     sdl_start();
     if (!display_video_ready())
         return false;
-    desktop.music = music_open(MUSIC_FILE, desktop.music_on);
+    desktop.music = music_open(MUSIC_FILE, desktop.music_on, desktop.sounds_on);
     if (!world_open(world, display))
         return false;
     world.background = background_load(BACKGROUND_FILE);
@@ -174,9 +174,8 @@ int main(int argc, char** argv)
         if (stand_frame(&world.session.stand, &display))
             continue;  // the rules, the computers and the recordings wait, as in a pause
         recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);
-
-        // The frame: the lobby step, one snapshot from its source to every reader, the rules.
-        const int32_t was_running = world.game.match_running;
+        // The frame: the lobby step, one snapshot from its source to every reader, the rules, the sounds.
+        const GameState before = world.game;
         frame_begin(world);
         uint32_t moves = 0;
         if (sources.kind != SOURCE_REPLAY)
@@ -187,8 +186,9 @@ int main(int argc, char** argv)
         if (frame_input(world, snapshot) && sources_quit(&sources))
             leave();
         frame_end(world);
+        sound_effects(frame_effects(before, world.game));
 
-        const bool match_ended = was_running && !world.game.match_running;
+        const bool match_ended = before.match_running && !world.game.match_running;
         recordings_frame_done(&recordings, world, sources.kind, match_ended);
         if (match_ended && sources.kind == SOURCE_DEMO) {
             ++demo_matches;

@@ -31,8 +31,9 @@ const char* const USAGE[] = {
     "  --fullscreen=WxH    a desktop starts fullscreen on a screen of W by H pixels",
 };
 const char* const DESKTOP_USAGE[] = {
-    "       klavix [--no-music] [--colours=classic|contrast]",
+    "       klavix [--no-music] [--no-sounds] [--colours=classic|contrast]",
     "  --no-music          no music this time (M switches it on and off at any time)",
+    "  --no-sounds         no sound effects this time (crash, countdown, match over)",
     "  --colours=contrast  trail colours told apart with any colour vision",
     "  --colours=classic   green and yellow trails (the default)",
     "       klavix [--host[=PORT] | --join[=ADDRESS[:PORT]]] [--computer]",
@@ -70,6 +71,7 @@ struct Argument {
     int32_t level;    // or KEEP
     int32_t colours;  // or KEEP
     bool no_music;
+    bool no_sounds;
     bool desktop_only;
 };
 
@@ -98,14 +100,15 @@ bool read_size(const char* text, int32_t* w, int32_t* h)
 const char* const FULLSCREEN = "--fullscreen";
 
 const Argument ARGUMENTS[] = {
-    {"--computer", DRAXEL, KEEP, KEEP, false, false},
-    {"--computer=draxel", DRAXEL, KEEP, KEEP, false, false},
-    {"--computer=pim", PIM, KEEP, KEEP, false, false},
-    {"--level=beginner", KEEP, LEVEL_BEGINNER, KEEP, false, false},
-    {"--level=strong", KEEP, LEVEL_STRONG, KEEP, false, false},
-    {"--no-music", KEEP, KEEP, KEEP, true, true},
-    {"--colours=classic", KEEP, KEEP, COLOURS_CLASSIC, false, true},
-    {"--colours=contrast", KEEP, KEEP, COLOURS_CONTRAST, false, true},
+    {"--computer", DRAXEL, KEEP, KEEP, false, false, false},
+    {"--computer=draxel", DRAXEL, KEEP, KEEP, false, false, false},
+    {"--computer=pim", PIM, KEEP, KEEP, false, false, false},
+    {"--level=beginner", KEEP, LEVEL_BEGINNER, KEEP, false, false, false},
+    {"--level=strong", KEEP, LEVEL_STRONG, KEEP, false, false, false},
+    {"--no-music", KEEP, KEEP, KEEP, true, false, true},
+    {"--no-sounds", KEEP, KEEP, KEEP, false, true, true},
+    {"--colours=classic", KEEP, KEEP, COLOURS_CLASSIC, false, false, true},
+    {"--colours=contrast", KEEP, KEEP, COLOURS_CONTRAST, false, false, true},
 };
 
 // Arguments that take a file: the part after the '=' is the file's name.
@@ -167,6 +170,7 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
     o->screen_h = 0;
     const size_t fullscreen_length = strlen(FULLSCREEN);
     o->no_music = false;
+    o->no_sounds = false;
     o->colours = NOT_GIVEN;
     o->host = false;
     o->join = false;
@@ -241,6 +245,8 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
             o->colours = known->colours;
         if (known->no_music)
             o->no_music = true;
+        if (known->no_sounds)
+            o->no_sounds = true;
     }
     if (o->demo && o->replay)
         return options_refuse("--demo and --replay each decide who plays; give one of them", "", desktop);

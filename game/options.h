@@ -1,6 +1,6 @@
 // The command line: whether the computer plays, for which seat and how strongly; replays and
 // the demo; which ready-made key set a desktop's keyboard uses and whether it starts fullscreen;
-// on a desktop also the music and the trail colours for this run.
+// on a desktop also the music, the sound effects and the trail colours for this run.
 #pragma once
 
 #include <stdint.h>
@@ -21,6 +21,7 @@ struct Options {
     const char* fullscreen;  // the --fullscreen argument as given (a desktop's); null: not asked
     int32_t screen_w, screen_h;  // the screen's size given with --fullscreen=WxH; 0: SDL's own
     bool no_music;           // --no-music: silent for this run, whatever is remembered
+    bool no_sounds;          // --no-sounds: no sound effects this run, whatever is remembered
     int32_t colours;         // ColourScheme, or NOT_GIVEN
     // Network play (a desktop's): --host[=PORT] waits for an opponent, --join=ADDRESS[:PORT]
     // joins one, --join alone looks for a host on the local network.
@@ -30,8 +31,8 @@ struct Options {
     char join_address[256];  // the address given with --join; empty: look for a host
 };
 
-// Reads the arguments into *o; the desktop takes the options that only it has (music and
-// colours), the handheld knows them not. Returns -1 when the game should start; otherwise the
+// Reads the arguments into *o; the desktop takes the options that only it has (music, sound
+// effects and colours), the handheld knows them not. Returns -1 when the game should start; otherwise the
 // exit status the program should end with at once: 0 after --help printed the usage on standard
 // output (1 when it could not be written), 2 after a line naming the argument it cannot take and
 // the usage on standard error. Called by the main routine before anything is opened.

@@ -8,17 +8,49 @@
 #include <SDL_mixer.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
 bool mixer_open() { return Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 4096) == 0; }
 
+// In Effect's order, from the folder the game starts in, as the music.
+const char* const EFFECT_FILES[EFFECT_COUNT] = {"crash.wav", "countdown.wav", "match_over.wav"};
+
+// Loaded once by start-up and kept; null for an effect that does not play.
+Mix_Chunk* effect_chunks[EFFECT_COUNT];
+
+// Loads what it finds; the effects it cannot load, and the first reason, in one line.
+void effects_load()
+{
+    // One channel each: an effect played again restarts on its own channel rather than piling
+    // up, and the music keeps its own stream whatever the effects do.
+    Mix_AllocateChannels(EFFECT_COUNT);
+    char missing[128] = "", why[256] = "";
+    int lost = 0;
+    for (int e = 0; e < EFFECT_COUNT; ++e) {
+        // Opened here rather than by Mix_LoadWAV, whose message for a missing file names no file.
+        SDL_RWops* file = SDL_RWFromFile(EFFECT_FILES[e], "rb");
+        effect_chunks[e] = file ? Mix_LoadWAV_RW(file, 1) : NULL;
+        if (effect_chunks[e])
+            continue;
+        if (!lost++)
+            snprintf(why, sizeof why, "%s", SDL_GetError());
+        const size_t used = strlen(missing);
+        snprintf(missing + used, sizeof missing - used, "%s%s", used ? ", " : "", EFFECT_FILES[e]);
+    }
+    if (lost)
+        say("cannot load %s (%s) - playing on without %s", missing, why, lost == 1 ? "that sound" : "those sounds");
+}
+
 }  // namespace
 
-Mix_Music* music_open(const char* path, bool play)
+Mix_Music* music_open(const char* path, bool play, bool effects)
 {
     if (!sound_open())
         return NULL;
+    if (effects)
+        effects_load();
     Mix_Music* music = Mix_LoadMUS(path);
     if (!music)
         puts("failed to load klavix.mus - ignoring");
@@ -37,6 +69,13 @@ void music_set(Mix_Music* music, bool on)
         Mix_ResumeMusic();
     else
         Mix_PlayMusic(music, -1);
+}
+
+void sound_effects(uint32_t effects)
+{
+    for (int e = 0; e < EFFECT_COUNT; ++e)
+        if ((effects >> e & 1) && effect_chunks[e])
+            Mix_PlayChannel(e, effect_chunks[e], 0);
 }
 
 #if KLAVIX_HANDHELD

@@ -34,6 +34,10 @@ Sandbox::Sandbox()
     fs::path launcher = fs::path(KLAVIX_E2E_LAUNCHER);
     fs::create_directories(launcher.parent_path());
     fs::copy_file(KLAVIX_STAND_IN_LAUNCHER, launcher, fs::copy_options::overwrite_existing);
+    // The game finds its sound effects where it starts, as an installed game does; the handheld
+    // leaves them alone.
+    for (const char* f : SOUND_FILES)
+        fs::copy_file(fs::path(KLAVIX_E2E_SOUNDS) / f, work() / f);
 }
 
 Sandbox::~Sandbox() = default;

@@ -39,11 +39,15 @@ struct Result {
     std::string launcher_argv0;
 };
 
+// The desktop's sound effects, which every sandbox's working directory holds.
+constexpr const char* SOUND_FILES[] = {"crash.wav", "countdown.wav", "match_over.wav"};
+
 // One sandbox for one run. The paths built into the handheld test binary are fixed, so the
 // tests that use them hold a ctest resource lock and never run at the same time.
 class Sandbox {
 public:
-    Sandbox();   // empties the sandbox; the launcher stand-in is installed, no button device
+    Sandbox();   // empties the sandbox; the launcher stand-in and the sound effects are installed,
+                 // no button device
     ~Sandbox();
 
     fs::path work() const;                // the game's working directory

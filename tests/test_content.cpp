@@ -1,5 +1,6 @@
-// The default background picture and music that the build makes with the asset tools: what the
-// game loads, whether it suits the screen and the speaker, and whether the tools re-make it.
+// The default background picture, music and sound effects that the build makes with the asset
+// tools: what the game loads, whether it suits the screen and the speaker, and whether the tools
+// re-make it.
 #include "gfx/layers.h"
 #include "tools/music_score.h"
 #include "tools/night_sky.h"
@@ -421,6 +422,118 @@ TEST(MusicFile, ThreeModulePlayersTakeItForOneFormatAndPlayItForOneLength)
     EXPECT_NEAR(openmpt_seconds, mixer_seconds, SAME_LENGTH * mixer_seconds)
         << "openmpt123 against the sound library";
     EXPECT_NEAR(openmpt_seconds, xmp_seconds, SAME_LENGTH * xmp_seconds) << "openmpt123 against xmp";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Sound effects: plain wave files the sound library loads, short, audible and without clicks
+
+namespace {
+
+const char* const SOUND_FILES[] = {"crash.wav", "countdown.wav", "match_over.wav"};
+
+uint32_t u32_le(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+int u16_le(const std::vector<uint8_t>& b, size_t at) { return b[at] | b[at + 1] << 8; }
+
+// A wave file's format and samples; fails the test when its chunks do not fill the file as its
+// headers say.
+struct Wave {
+    int format = 0, channels = 0, rate = 0, bits = 0, block = 0;
+    uint32_t byte_rate = 0;
+    std::vector<int16_t> samples;
+};
+
+void read_wave(const std::vector<uint8_t>& b, Wave* w)
+{
+    ASSERT_GE(b.size(), 12u);
+    ASSERT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    ASSERT_EQ(u32_le(b, 4), b.size() - 8) << "the RIFF size is not the file's";
+    ASSERT_EQ(std::string(b.begin() + 8, b.begin() + 12), "WAVE");
+    bool fmt = false, data = false;
+    for (size_t at = 12; at < b.size();) {
+        ASSERT_LE(at + 8, b.size()) << "a chunk header cut short";
+        const std::string id(b.begin() + at, b.begin() + at + 4);
+        const uint32_t size = u32_le(b, at + 4);
+        ASSERT_LE(at + 8 + size, b.size()) << id << " runs past the file's end";
+        if (id == "fmt ") {
+            ASSERT_GE(size, 16u);
+            w->format = u16_le(b, at + 8);
+            w->channels = u16_le(b, at + 10);
+            w->rate = static_cast<int>(u32_le(b, at + 12));
+            w->byte_rate = u32_le(b, at + 16);
+            w->block = u16_le(b, at + 20);
+            w->bits = u16_le(b, at + 22);
+            fmt = true;
+        } else if (id == "data") {
+            ASSERT_TRUE(fmt) << "data before fmt";
+            ASSERT_EQ(size % 2, 0u);
+            for (size_t i = 0; i < size; i += 2)
+                w->samples.push_back(static_cast<int16_t>(u16_le(b, at + 8 + i)));
+            data = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    ASSERT_TRUE(fmt && data);
+}
+
+TEST(SoundEffects, AreShortAudiblePcmThatTheSoundLibraryLoadsAtTheGamesRate)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
+    ASSERT_EQ(Mix_OpenAudio(GAME_RATE, AUDIO_S16LSB, 2, GAME_CHUNK), 0) << Mix_GetError();
+    for (const char* name : SOUND_FILES) {
+        SCOPED_TRACE(name);
+        const std::string path = DATA_DIR + "/" + name;
+        Wave w;
+        ASSERT_NO_FATAL_FAILURE(read_wave(read_all(path), &w));
+        EXPECT_EQ(w.format, 1) << "PCM";
+        EXPECT_EQ(w.channels, 1);
+        EXPECT_EQ(w.rate, GAME_RATE) << "played without resampling";
+        EXPECT_EQ(w.bits, 16);
+        EXPECT_EQ(w.block, 2);
+        EXPECT_EQ(w.byte_rate, static_cast<uint32_t>(2 * GAME_RATE));
+        const double seconds = double(w.samples.size()) / GAME_RATE;
+        EXPECT_GE(seconds, 0.05);
+        EXPECT_LE(seconds, 1.5) << "an effect outlasts what it tells";
+        long peak = 0;
+        for (int16_t s : w.samples)
+            peak = std::max(peak, std::labs(s));
+        EXPECT_GE(peak, SOFT_PEAK) << "barely audible";
+        EXPECT_LE(peak, RAIL / 2) << "leaves the music no room";
+        ASSERT_FALSE(w.samples.empty());
+        EXPECT_LT(std::labs(w.samples.front()), 64) << "starts with a click";
+        EXPECT_LT(std::labs(w.samples.back()), 64) << "ends with a click";
+
+        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        ASSERT_NE(chunk, nullptr) << Mix_GetError();
+        EXPECT_EQ(chunk->alen, w.samples.size() * FRAME_BYTES) << "converted to the game's stereo at its rate";
+        Mix_FreeChunk(chunk);
+    }
+    Mix_CloseAudio();
+    SDL_Quit();
+}
+
+TEST(SoundEffects, TheToolMakesTheSameBytesEveryRunAndAsTheBuildMade)
+{
+    const std::string folder = scratch("sounds");
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        ASSERT_EQ(system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "'").c_str()), 0);
+        std::string out;
+        ASSERT_EQ(run(std::string("'") + MAKE_SOUNDS_TOOL + "' '" + folder + "'", &out), 0) << out;
+        for (const char* name : SOUND_FILES) {
+            const std::vector<uint8_t> made = read_all(folder + "/" + name);
+            ASSERT_FALSE(made.empty()) << name;
+            EXPECT_TRUE(made == read_all(DATA_DIR + "/" + name)) << name << ": not what the build made";
+        }
+    }
+    std::string out;
+    EXPECT_EQ(run(std::string("'") + MAKE_SOUNDS_TOOL + "' '" + folder + "/none' 2>&1", &out), 1);
+    EXPECT_EQ(out, "cannot create " + folder + "/none/crash.wav\n") << "one line, then it stops";
+    ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 }  // namespace

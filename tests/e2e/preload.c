@@ -33,6 +33,9 @@
  *                        it: esc, m and f11 (a key press and release), lose and gain (the window's
  *                        input focus); k from 2 (the classic SDL's queue loses what is posted
  *                        before its first frame's drain)
+ *   KLAVIX_SOUND_LOG     append "open <result>" per Mix_OpenAudio and "<frame> <file> <channel>" per
+ *                        sound played on a mixer channel, file being the name of the file the
+ *                        chunk was loaded from through SDL_RWFromFile ("?" when unknown)
  */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
@@ -489,4 +492,76 @@ Uint8 SDL_JoystickGetButton(SDL_Joystick* j, int button)
     PASS(Uint8, "SDL_JoystickGetButton", (SDL_Joystick*, int), (j, button));
     const struct pad_line* l = pad_now(j);
     return (Uint8)(l && button >= 0 && button < 32 && (l->buttons >> button & 1));
+}
+
+/* The sound library's calls, seen through their symbols in the game itself: Mix_LoadWAV and
+ * Mix_PlayChannel are macros over these in both the classic SDL 1.2's and sdl12-compat's
+ * SDL_mixer 1.2. Chunks are opaque here; only their addresses are kept. */
+enum { MAX_CHUNKS = 16 };
+static struct {
+    const void* chunk;
+    char file[64];
+} chunks[MAX_CHUNKS];
+static int chunk_count;
+static char last_opened[64] = "?";
+
+static void sound_log(const char* line)
+{
+    const char* path = getenv("KLAVIX_SOUND_LOG");
+    FILE* f = path ? fopen(path, "a") : NULL;
+    if (!f)
+        return;
+    fputs(line, f);
+    fclose(f);
+}
+
+SDL_RWops* SDL_RWFromFile(const char* file, const char* mode)
+{
+    static SDL_RWops* (*real)(const char*, const char*);
+    if (!real)
+        real = (SDL_RWops * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "SDL_RWFromFile");
+    const char* base = file ? strrchr(file, '/') : NULL;
+    snprintf(last_opened, sizeof last_opened, "%s", base ? base + 1 : file ? file : "?");
+    return real(file, mode);
+}
+
+int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
+{
+    static int (*real)(int, Uint16, int, int);
+    if (!real)
+        real = (int (*)(int, Uint16, int, int))dlsym(RTLD_NEXT, "Mix_OpenAudio");
+    const int result = real(frequency, format, channels, chunksize);
+    char line[32];
+    snprintf(line, sizeof line, "open %d\n", result);
+    sound_log(line);
+    return result;
+}
+
+void* Mix_LoadWAV_RW(SDL_RWops* src, int freesrc)
+{
+    static void* (*real)(SDL_RWops*, int);
+    if (!real)
+        real = (void* (*)(SDL_RWops*, int))dlsym(RTLD_NEXT, "Mix_LoadWAV_RW");
+    void* chunk = real(src, freesrc);
+    if (chunk && chunk_count < MAX_CHUNKS) {
+        chunks[chunk_count].chunk = chunk;
+        snprintf(chunks[chunk_count].file, sizeof chunks[chunk_count].file, "%s", last_opened);
+        ++chunk_count;
+    }
+    return chunk;
+}
+
+int Mix_PlayChannelTimed(int channel, void* chunk, int loops, int ticks)
+{
+    static int (*real)(int, void*, int, int);
+    if (!real)
+        real = (int (*)(int, void*, int, int))dlsym(RTLD_NEXT, "Mix_PlayChannelTimed");
+    const char* file = "?";
+    for (int i = 0; i < chunk_count; ++i)
+        if (chunks[i].chunk == chunk)
+            file = chunks[i].file;
+    char line[128];
+    snprintf(line, sizeof line, "%ld %s %d\n", frames, file, channel);
+    sound_log(line);
+    return real(channel, chunk, loops, ticks);
 }

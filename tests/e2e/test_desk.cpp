@@ -1,7 +1,8 @@
 // What the desktop tells the people at it, through the real desktop executable on SDL's dummy
-// drivers: a crash stands a second with its points marked, the pause reads the same over a
-// countdown as over a match, and the window says when it shows a replay or the demo, and names
-// the key that plays the last match only when there is one.
+// drivers: a crash stands a second with its points marked and is heard, the countdown's steps
+// are heard, the pause reads the same over a countdown as over a match, and the window says when
+// it shows a replay or the demo, and names the key that plays the last match only when there is
+// one.
 #include "e2e.h"
 #include "game/labels.h"
 #include "game/replay.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <fstream>
+#include <set>
 
 using namespace e2e;
 
@@ -357,4 +359,185 @@ TEST(Labels, TheLobbyNamesEachPlayersSteeringKeys)
         EXPECT_EQ(n.extra, 0) << "white pixels in the bands beyond the steering keys";
     }
     SDL_Quit();
+}
+
+namespace {
+
+// What the preload saw of the sound library: whether the mixer opened, each effect played as
+// "<frame> <file>", and the channels each file played on.
+struct Heard {
+    bool opened = false;
+    std::vector<std::string> played;
+    std::map<std::string, std::set<int>> channels;
+};
+
+Heard heard(const fs::path& log, long before_frame = 1L << 30)
+{
+    Heard h;
+    std::ifstream in(log);
+    for (std::string first, second; in >> first >> second;) {
+        if (first == "open") {
+            h.opened = h.opened || second == "0";
+            continue;
+        }
+        int channel = -1;
+        in >> channel;
+        if (std::stol(first) >= before_frame)
+            continue;
+        h.played.push_back(first + " " + second);
+        h.channels[second].insert(channel);
+    }
+    return h;
+}
+
+// A match of head-on crashes chosen in frame 1: the countdown shows 3, 2 and 1 from frames 2, 41
+// and 81; the match starts in 121, and each rally ends in a crash of both after 40 steps, plus
+// the stand's frames on a desktop; the seventh crash ends the match.
+std::vector<std::string> match_heard(int stand)
+{
+    std::vector<std::string> h = {"2 countdown.wav", "41 countdown.wav", "81 countdown.wav"};
+    for (int rally = 0; rally < LIVES_PER_MATCH; ++rally)
+        h.push_back(std::to_string(CRASH_AT + rally * (40 + stand)) + " crash.wav");
+    h.push_back(std::to_string(CRASH_AT + (LIVES_PER_MATCH - 1) * (40 + stand)) + " match_over.wav");
+    return h;
+}
+
+}  // namespace
+
+// The sound effects through the real executables on the dummy audio driver: a step per number
+// of the countdown, one crash per rally ended (both players crash in each), the match's end with
+// its last crash, each effect on a channel of its own; the same with the stand or without, and
+// from the run's playback. None with sounds = off or --no-sounds, and none from the handheld,
+// whose working directory holds the same files.
+TEST(Sounds, EachCrashAndCountdownStepIsHeardOnTheDesktopOnly)
+{
+    constexpr int QUIT = 700;
+    struct Case {
+        const char* name;
+        bool handheld;
+        std::string settings;
+        std::vector<std::string> args;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"the desktop", false, "", {}, match_heard(STAND_FRAMES)},
+        {"crash_pause = off", false, "crash_pause = off\n", {}, match_heard(0)},
+        {"sounds = off", false, "sounds = off\n", {}, {}},
+        {"--no-sounds", false, "sounds = on\n", {"--no-sounds"}, {}},
+        {"the handheld", true, "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        settings(c.settings);
+        const fs::path log = Sandbox::root() / "sounds.txt", run = Sandbox::root() / "run.replay";
+        std::map<std::string, std::string> env = {{"KLAVIX_SOUND_LOG", log.string()},
+                                                  {"KLAVIX_QUIT_AT_FRAME", std::to_string(QUIT)}};
+        Result r;
+        if (c.handheld) {
+            box.buttons(Script().hold(STICK_PRESS | START, 1));
+            r = box.run(env, 60, c.args);
+            ASSERT_TRUE(r.launched);
+        } else {
+            env["KLAVIX_HOLD_KEYS"] = BOTH_CHOOSE;
+            std::vector<std::string> args = c.args;
+            args.push_back("--record=" + run.string());
+            r = box.run_binary(KLAVIX_DESKTOP_EXE, env, 60, args);
+            ASSERT_EQ(r.status, 0);
+            EXPECT_EQ(r.errors, std::vector<std::string>{}) << "the effects load, and the file's line is taken";
+        }
+        const Heard h = heard(log);
+        if (!h.opened)
+            GTEST_SKIP() << "SDL's dummy audio driver opened no sound output here, so nothing can play";
+        EXPECT_EQ(h.played, c.heard);
+        std::set<int> used;
+        for (const auto& [file, channels] : h.channels) {
+            EXPECT_EQ(channels.size(), 1u) << file << " plays on one channel";
+            used.insert(channels.begin(), channels.end());
+        }
+        EXPECT_EQ(used.size(), h.channels.size()) << "each effect has a channel of its own";
+
+        if (c.handheld || c.heard.empty())
+            continue;
+        const fs::path played = Sandbox::root() / "played.txt";
+        Result p = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"KLAVIX_SOUND_LOG", played.string()}, {"KLAVIX_QUIT_AT_FRAME", std::to_string(QUIT)}},
+                                  60, {"--replay=" + run.string()});
+        ASSERT_EQ(p.status, 0);
+        EXPECT_EQ(heard(played).played, c.heard) << "the playback sounds as the run did";
+    }
+}
+
+// A missing effect costs that effect and one line naming it; the others play. Without a sound
+// device there is only the line that says so.
+TEST(Sounds, AMissingFileOrNoSoundDeviceIsOneLineAndTheRestPlays)
+{
+    struct Case {
+        const char* name;
+        const char* driver;
+        const char* removed;
+        std::string line_start, line_end;
+        std::vector<std::string> heard;
+    };
+    const std::vector<std::string> steps = {"2 countdown.wav", "41 countdown.wav", "81 countdown.wav"};
+    const Case cases[] = {
+        {"no crash.wav", "dummy", "crash.wav", "klavix: cannot load crash.wav (",
+         ") - playing on without that sound", steps},
+        {"no sound device", "no-such-driver", nullptr, "klavix: no sound device (", ") - playing without sound", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        if (c.removed)
+            fs::remove(box.work() / c.removed);
+        const fs::path log = Sandbox::root() / "sounds.txt";
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"SDL_AUDIODRIVER", c.driver},
+                                   {"KLAVIX_SOUND_LOG", log.string()},
+                                   {"KLAVIX_HOLD_KEYS", BOTH_CHOOSE},
+                                   {"KLAVIX_QUIT_AT_FRAME", std::to_string(CRASH_AT + 1)}},
+                                  60);
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(r.errors.size(), 1u) << "one line";
+        EXPECT_EQ(r.errors[0].rfind(c.line_start, 0), 0u) << r.errors[0];
+        EXPECT_TRUE(r.errors[0].size() > c.line_end.size() &&
+                    r.errors[0].compare(r.errors[0].size() - c.line_end.size(), c.line_end.size(), c.line_end) == 0)
+            << r.errors[0];
+        const Heard h = heard(log);
+        if (c.removed && !h.opened)
+            GTEST_SKIP() << "SDL's dummy audio driver opened no sound output here, so nothing can play";
+        EXPECT_EQ(h.played, c.heard);
+    }
+}
+
+// The effects reach the sound output, as SDL's disk audio driver writes it: a countdown's beeps
+// where no music plays, and nothing with --no-sounds.
+TEST(Sounds, TheCountdownIsHeardWithoutMusic)
+{
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "sounds on" : "--no-sounds");
+        Sandbox box;
+        const fs::path sound = Sandbox::root() / "sound.raw";
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
+                                  {{"SDL_AUDIODRIVER", "disk"},
+                                   {"SDL_DISKAUDIOFILE", sound.string()},
+                                   {"SDL_DISKAUDIODELAY", "20"},
+                                   {"KLAVIX_KEEP_PACING", "1"},  // the sound needs its real time to play
+                                   {"KLAVIX_HOLD_KEYS", BOTH_CHOOSE},
+                                   {"KLAVIX_QUIT_AT_FRAME", "60"}},
+                                  60, on ? std::vector<std::string>{} : std::vector<std::string>{"--no-sounds"});
+        ASSERT_EQ(r.status, 0);
+        std::ifstream in(sound, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 22050u * 4) << "the sound output did not run for a second";
+        long loud = 0;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const int16_t s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+            loud += s > 3000 || s < -3000;
+        }
+        if (on)
+            EXPECT_GT(loud, 1000) << "the 3 and the 2 are not heard";
+        else
+            EXPECT_EQ(loud, 0) << "a sound with --no-sounds";
+    }
 }

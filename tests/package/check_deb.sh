@@ -49,7 +49,9 @@ listing=$(dpkg-deb -c "$deb")
 icons=()
 for size in 16 32 48 64 128 256; do icons+=("usr/share/icons/hicolor/${size}x$size/apps/klavix.png"); done
 for f in usr/games/klavix usr/libexec/klavix/klavix usr/share/games/klavix/background.png \
-         usr/share/games/klavix/klavix.mus usr/share/applications/$app.desktop \
+         usr/share/games/klavix/klavix.mus usr/share/games/klavix/crash.wav \
+         usr/share/games/klavix/countdown.wav usr/share/games/klavix/match_over.wav \
+         usr/share/applications/$app.desktop \
          usr/share/metainfo/$app.metainfo.xml usr/share/man/man6/klavix.6.gz \
          usr/share/doc/klavix/copyright usr/share/doc/klavix/changelog.gz "${icons[@]}"; do
   grep -q " \./$f\$" <<<"$listing" || fail "the package lacks /$f"

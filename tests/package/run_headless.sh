@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the game headless (SDL's dummy video and audio), lets it reach its frame loop, then
 # sends SIGTERM, which SDL turns into a quit event. The game must end with status 0, having
-# printed its start line and found its music and background.
+# printed its start line and found its music, background and sound effects.
 # Usage: run_headless.sh LOG COMMAND [ARGS...]
 set -euo pipefail
 log=$1; shift
@@ -26,4 +26,5 @@ fail() { echo "FAIL: $1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
 grep -qx 'here2' "$log" || fail "the game did not print its start line"
 if grep -q 'failed to load' "$log"; then fail "the game did not find its data"; fi
+if grep -q 'cannot load' "$log"; then fail "the game did not find its sound effects"; fi
 echo "PASS: $1 started, found its data and ended with status 0"

@@ -52,7 +52,8 @@ echo "== the zip: one for both architectures, its port.json, gameinfo.xml, licen
 for a in aarch64 armhf; do
   [ -f "$game/klavix.$a" ] && [ -d "$game/libs.$a" ] || fail "the zip has no klavix.$a and libs.$a"
 done
-for f in README.md screenshot.png gameinfo.xml klavix.port.json licenses/LICENSE-klavix.txt; do
+for f in README.md screenshot.png gameinfo.xml klavix.port.json licenses/LICENSE-klavix.txt crash.wav countdown.wav \
+         match_over.wav; do
   [ -s "$game/$f" ] || fail "the zip has no klavix/$f"
 done
 [ ! -e "$game/klavix.gptk" ] || fail "the zip still carries a key map: the game reads the pads itself"
