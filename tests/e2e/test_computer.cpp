@@ -102,7 +102,7 @@ TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
         {{"--computer", "pim"}, 2, "klavix: unknown option pim"},
         {{"--bogus", "--help"}, 2, "klavix: unknown option --bogus"},
         {{"--level=beginner"}, 2, "klavix: --level chooses the computer's strength and needs --computer"},
-        // The handheld's keys, music and colours are its own: the desktop's options are not.
+        // The handheld's keys, music, sounds and colours are its own: the desktop's options are not.
         {{"--keys=laptop"}, 2, "klavix: unknown option --keys=laptop"},
         // Starting fullscreen is a desktop's choice; the handheld's screen is the video mode.
         {{"--fullscreen"}, 2, "klavix: unknown option --fullscreen"},
@@ -115,6 +115,7 @@ TEST(ComputerOptions, HelpAndUsageErrorsEndBeforeAnythingIsOpened)
         {{"--fullscreenx"}, 2, "klavix: unknown option --fullscreenx"},
         {{"--fullscreen=640x480", "--help"}, 0, USAGE_FIRST_LINE},
         {{"--no-music"}, 2, "klavix: unknown option --no-music"},
+        {{"--no-sounds"}, 2, "klavix: unknown option --no-sounds"},
         {{"--colours=contrast"}, 2, "klavix: unknown option --colours=contrast"},
     });
     EXPECT_EQ(help_into_a_full_disk(Sandbox::handheld_exe()), 1) << "a help that could not be written";
@@ -124,6 +125,8 @@ TEST(ComputerOptions, DesktopOptionsOnTheDesktop)
 {
     expect_option_cases(KLAVIX_DESKTOP_EXE, {
         {{"--no-music", "--colours=contrast", "--help"}, 0, USAGE_FIRST_LINE},
+        {{"--no-sounds", "--help"}, 0, USAGE_FIRST_LINE},
+        {{"--no-sound"}, 2, "klavix: unknown option --no-sound"},
         {{"-h", "--computer"}, 0, USAGE_FIRST_LINE},
         {{"--colours=classic", "--computer", "--help"}, 0, USAGE_FIRST_LINE},
         {{"--colours=green"}, 2, "klavix: unknown option --colours=green"},
