@@ -34,8 +34,8 @@ struct Desktop {
 int desktop_options(const Options& o, KeyMap* keys, uint32_t* people_bits);
 
 // Reads the settings file and puts its switches under the command line's: fullscreen, the
-// computer's level (remembered when --level gives it), music, sound effects and colours. Called by start-up
-// before SDL starts.
+// computer's level (remembered when --level gives it), music, sound effects and colours. Called
+// by start-up before SDL starts.
 void desktop_settings(Desktop* d, Options* o, Display* display, World* w);
 
 // Once SDL's video is up: the settings file's keys, the lobby's names, and one line for each name
