@@ -1,12 +1,13 @@
 // Wave files of 16-bit mono PCM.
 #include "tools/wav_file.h"
 
-#include <cstddef>
-#include <cstring>
-
 namespace {
 
-void put(std::vector<uint8_t>& b, const char* four) { b.insert(b.end(), four, four + 4); }
+void put(std::vector<uint8_t>& b, const char* four)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(four[i]));
+}
 
 // Little-endian whatever the machine's order, so that every build makes the same bytes.
 void put_le(std::vector<uint8_t>& b, uint32_t v, int bytes)
