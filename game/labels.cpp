@@ -93,7 +93,8 @@ void labels_update(Labels* l, const Sources& s, const Recordings& r)
     l->kind = s.kind == SOURCE_REPLAY ? LABEL_REPLAY : s.kind == SOURCE_DEMO ? LABEL_DEMO : LABEL_LIVE;
     l->speed = s.viewer.speed;
     l->paused = s.viewer.paused;
-    l->last_match = r.last.used > REPLAY_HEADER_BYTES;
+    // A network match plays no replay: F5 waits for the run at this machine.
+    l->last_match = s.kind != SOURCE_NET && r.last.used > REPLAY_HEADER_BYTES;
 }
 
 void labels_draw(Labels* l, const GameState& g, SDL_Surface* screen)

@@ -106,8 +106,10 @@ bool start_up()
     if (options.replay)
         sources_play(&sources, world, &replay, true);
 #if KLAVIX_NETWORK
-    if (!netplay_start(&netplay, options))
+    if (!netplay_start(&netplay, options, &computers[0], &recordings))
         return false;
+    sources.net = &netplay;
+    sources.kind = netplay_on(&netplay) ? SOURCE_NET : sources.kind;
 #endif
     return true;
 }
@@ -141,19 +143,10 @@ int main(int argc, char** argv)
 #if !KLAVIX_HANDHELD
         desktop_keys(&desktop, in, display);
 #endif
-#if KLAVIX_NETWORK
-        // A network match has no pause: a lost focus here must not stop the other machine.
-        if (netplay_on(&netplay)) {
-            if (!netplay_frame(&netplay, world, in, (in.buttons | in.pads | in.keys) & people_bits, &computers[0],
-                               &recordings))
-                leave();
-            continue;
-        }
-#endif
-        if (sources.kind != SOURCE_REPLAY)
+        if (sources_pausable(&sources))
             session_events(world.session, in);
         const uint32_t people = session_snapshot(world.session, (in.buttons | in.pads | in.keys) & people_bits);
-        if (sources.kind != SOURCE_REPLAY && session_paused(world.session)) {
+        if (sources_pausable(&sources) && session_paused(world.session)) {
             // A paused frame runs neither the rules nor the computers and records nothing.
             if (pause_frame(world, people))
                 leave();
@@ -161,16 +154,15 @@ int main(int argc, char** argv)
         }
         const Replay* last = host_pressed(in, HOST_KEY_WATCH) ? recordings_last_match(&recordings) : NULL;
         const SourceChange change = sources_top(&sources, world, in, people, in.any_key || (in.pads & people_bits), last);
+        if (change == CHANGE_LEAVE)
+            leave();
         if (change == CHANGE_DEMO_OVER)
             computers_start();
         if (change != CHANGE_NONE)
             stand_end(&world.session.stand);
         labels_update(&world.session.labels, sources, recordings);
-        if (sources_waiting(&sources)) {
-            labels_waiting(world);
-            SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
-            continue;
-        }
+        if (sources_hold(&sources, world))
+            continue;  // a paused playback, or a network match waiting for the peer
         if (stand_frame(&world.session.stand, &display))
             continue;  // the rules, the computers and the recordings wait, as in a pause
         recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);
@@ -181,12 +173,14 @@ int main(int argc, char** argv)
         if (sources.kind != SOURCE_REPLAY)
             moves = computer_buttons(&computers[0], world.game, world.out.playfield) |
                     computer_buttons(&computers[1], world.game, world.out.playfield);
-        const uint32_t snapshot = sources_snapshot(&sources, people, moves);
+        const uint32_t snapshot = sources_snapshot(&sources, world, people, moves);
         recordings_add(&recordings, sources.kind, snapshot);
         if (frame_input(world, snapshot) && sources_quit(&sources))
             leave();
         frame_end(world);
-        sound_effects(frame_effects(before, world.game));
+        sources_ran(&sources, world);
+        if (sources.kind != SOURCE_NET)  // a network match's frames are heard once confirmed
+            sound_effects(frame_effects(before, world.game));
 
         const bool match_ended = before.match_running && !world.game.match_running;
         recordings_frame_done(&recordings, world, sources.kind, match_ended);
@@ -194,7 +188,7 @@ int main(int argc, char** argv)
             ++demo_matches;
             computers_start();
         }
-        if (sources.kind != SOURCE_REPLAY)
+        if (sources_pausable(&sources))
             session_frame_done(world.session, world.game);
     }
 }

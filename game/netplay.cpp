@@ -5,6 +5,7 @@
 #include "game/input.h"
 #include "game/stand.h"
 #include "platform/display.h"
+#include "platform/sound.h"
 
 #include <SDL.h>
 #include <stdio.h>
@@ -86,6 +87,8 @@ void record_confirmed(NetPlay* np, const World& w, Recordings* rec)
             view_of(w, w.game, w.session.wins);
         }
         recordings_frame_done(rec, view, SOURCE_LIVE, at.game.match_running && !view.game.match_running);
+        // Heard as the frame both machines ran, never as a prediction ran it.
+        sound_effects(frame_effects(at.game, view.game));
     }
 }
 
@@ -368,8 +371,10 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
 
 }  // namespace
 
-bool netplay_start(NetPlay* np, const Options& o)
+bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings* rec)
 {
+    np->computer = computer;
+    np->rec = rec;
     if (!o.host && !o.join)
         return true;
     const uint16_t port = static_cast<uint16_t>(o.net_port == NOT_GIVEN ? NET_PORT : o.net_port);
@@ -402,28 +407,27 @@ bool netplay_start(NetPlay* np, const Options& o)
     return true;
 }
 
-bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, Computer* computer,
-                   Recordings* rec)
+NetTop netplay_top(NetPlay* np, World& w, uint32_t people)
 {
-    (void)in;
     if (quit_chord(people))
-        return false;
+        return NET_TOP_QUIT;
     const uint32_t now = SDL_GetTicks();
-    if (!take_events(np, w, rec, now))
-        return false;
+    if (!take_events(np, w, np->rec, now))
+        return NET_TOP_QUIT;
     if (np->phase == NETPLAY_OFF)
-        return true;  // the match ended this frame; the next frame is this machine's own
-    if (np->phase != NETPLAY_PLAYING) {
-        // Nobody chooses in the lobby until both machines play the same frames.
-        frame_begin(w);
-        frame_input(w, 0);
-        frame_end(w);
-        return true;
-    }
-    Rollback* r = &np->rb;
-    if (rollback_mend(r, w) > 0 || np->resynced)
-        computer->synced = 0;  // the trails it had seen were partly undone
+        return NET_TOP_OVER;
+    if (np->phase == NETPLAY_PLAYING && (rollback_mend(&np->rb, w) > 0 || np->resynced))
+        np->computer->synced = 0;  // the trails it had seen were partly undone
     np->resynced = false;
+    return NET_TOP_PLAYS;
+}
+
+bool netplay_hold(NetPlay* np, World& w)
+{
+    if (np->phase != NETPLAY_PLAYING)
+        return false;  // nobody chooses in the lobby until both machines play the same frames
+    const uint32_t now = SDL_GetTicks();
+    Rollback* r = &np->rb;
     if (!rollback_ready(r)) {
         if (!np->stall_from) {
             ++np->stalls;
@@ -450,9 +454,15 @@ bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, 
         return true;
     }
     rollback_save(r, w);
-    frame_begin(w);
-    const uint32_t local =
-        (people & seat_controls(np->seat)) | computer_buttons(computer, w.game, w.out.playfield);
+    return false;
+}
+
+uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t computers)
+{
+    if (np->phase != NETPLAY_PLAYING)
+        return 0;
+    Rollback* r = &np->rb;
+    const uint32_t local = (people & seat_controls(np->seat)) | computers;
     // Until the match starts, the input delay follows the round trip: the least of the recent
     // packets', since a lost or queued one only ever adds. A step a frame: one press more or
     // one frame without a new press.
@@ -474,12 +484,16 @@ bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, 
                static_cast<int>(delay), delay == 1 ? "" : "s");
         np->told_delay = true;
     }
-    frame_input(w, rollback_snapshot(r));
-    frame_end(w);
-    rollback_ran(r, w);
-    record_confirmed(np, w, rec);
+    return rollback_snapshot(r);
+}
+
+void netplay_ran(NetPlay* np, const World& w)
+{
+    if (np->phase != NETPLAY_PLAYING)
+        return;
+    rollback_ran(&np->rb, w);
+    record_confirmed(np, w, np->rec);
     send_presses(np);
-    return true;
 }
 
 void netplay_leave(NetPlay* np)

@@ -9,7 +9,6 @@
 #include "game/options.h"
 #include "game/recordings.h"
 #include "game/rollback.h"
-#include "platform/host.h"
 #include "platform/net.h"
 
 #include <stdint.h>
@@ -48,29 +47,46 @@ struct NetPlay {
     bool told_delay;     // the first countdown has told the round trip and the input delay
     bool ended;          // the network match is over: the run plays on at this machine
     bool stand_was_on;   // the stand after a crash, off in a network match, as it was before
+    Computer* computer;  // this machine's computer, told to look again after a rollback
+    Recordings* rec;     // where the confirmed frames go
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false) {}
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false), computer(0), rec(0) {}
 };
 
 // Starts hosting or joining as the options ask (a joiner without an address looks for a host
-// first). False after one line when the network cannot be used. Called by start-up.
-bool netplay_start(NetPlay* np, const Options& o);
+// first); computer is this machine's seat's, rec takes the confirmed frames. False after one
+// line when the network cannot be used. Called by start-up.
+bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings* rec);
 
-// Whether this frame belongs to network play. Called by the frame loop before the pause.
+// Whether network play runs: the frame's snapshot is the network's. Called by start-up.
 inline bool netplay_on(const NetPlay* np)
 {
     return np->phase != NETPLAY_OFF;
 }
 
-// One frame of network play: what the peer sent, the frames run again if a prediction was
-// wrong, then this frame (or a wait for the peer), the confirmed frames to the recordings and
-// this machine's presses to the peer. people is what this machine's keys and pads hold.
-// Returns false when the run should end (the quit chord, or the peer refused this version).
-// Called by the frame loop instead of its own frame while network play is on.
-bool netplay_frame(NetPlay* np, World& w, const HostFrame& in, uint32_t people, Computer* computer,
-                   Recordings* rec);
+enum NetTop {
+    NET_TOP_PLAYS,  // the frame is the network's
+    NET_TOP_OVER,   // the network match ended: the frame is this machine's own
+    NET_TOP_QUIT    // the game ends: this machine's quit chord, or the peer refused this version
+};
+
+// The top of a network frame: what the peer sent, and the frames run again where a prediction
+// was wrong. people is what this machine's keys and pads hold. Called by sources_top.
+NetTop netplay_top(NetPlay* np, World& w, uint32_t people);
+
+// Whether the frame waits for the peer (and has waited a moment); otherwise the state the frame
+// starts from is kept. Called by sources_hold.
+bool netplay_hold(NetPlay* np, World& w);
+
+// The frame's snapshot: this machine's seat from people and computers, the peer's real or
+// predicted; nothing until both machines play the same frames. Called by sources_snapshot.
+uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t computers);
+
+// After the frame's rules: what it painted is logged, the frames both machines now know go to
+// the recordings, and this machine's presses to the peer. Called by sources_ran.
+void netplay_ran(NetPlay* np, const World& w);
 
 // Tells the peer goodbye. Called when the game ends.
 void netplay_leave(NetPlay* np);

@@ -10,6 +10,13 @@
 
 namespace {
 
+// A playback records nothing; a network match's frames come as each is confirmed on both
+// machines, handed over as a live run's (SOURCE_LIVE), never as this machine ran them.
+bool unrecorded(SourceKind source)
+{
+    return source == SOURCE_REPLAY || source == SOURCE_NET;
+}
+
 // The world as it stands now, and who plays it.
 ReplayHeader header_now(const World& w, const Computer computers[2])
 {
@@ -76,7 +83,7 @@ void recordings_make(Recordings* r, const char* run_path)
 
 void recordings_begin(Recordings* r, const World& w, SourceKind source, bool restart, const Computer computers[2])
 {
-    if (source == SOURCE_REPLAY)
+    if (unrecorded(source))
         return;
     if (r->run.bytes && (!r->run_on || restart)) {
         recorder_begin(&r->run, header_now(w, computers));
@@ -89,7 +96,7 @@ void recordings_begin(Recordings* r, const World& w, SourceKind source, bool res
 
 void recordings_add(Recordings* r, SourceKind source, uint32_t snapshot)
 {
-    if (source == SOURCE_REPLAY)
+    if (unrecorded(source))
         return;
     if (r->run_on)
         recorder_add(&r->run, snapshot);
@@ -99,7 +106,7 @@ void recordings_add(Recordings* r, SourceKind source, uint32_t snapshot)
 
 void recordings_frame_done(Recordings* r, const World& w, SourceKind source, bool match_ended)
 {
-    if (source == SOURCE_REPLAY)
+    if (unrecorded(source))
         return;
     if (match_ended) {
         if (source == SOURCE_LIVE)

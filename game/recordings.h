@@ -38,8 +38,9 @@ void recordings_make(Recordings* r, const char* run_path);
 // levels and variants. Called by the frame loop before each frame's snapshot is made.
 void recordings_begin(Recordings* r, const World& w, SourceKind source, bool restart, const Computer computers[2]);
 
-// The frame's snapshot, to every recording that takes it: none while a replay plays; the demo's
-// frames go to the run's recording alone. Allocates nothing. Called once per frame that runs the
+// The frame's snapshot, to every recording that takes it: none while a replay plays or a
+// network match runs (its confirmed frames come later, as a live run's); the demo's frames go
+// to the run's recording alone. Allocates nothing. Called once per frame that runs the
 // rules, with the snapshot the input step is given.
 void recordings_add(Recordings* r, SourceKind source, uint32_t snapshot);
 

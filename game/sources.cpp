@@ -3,6 +3,10 @@
 #include "platform/say.h"
 
 #include "game/input.h"
+#include "game/labels.h"
+#if KLAVIX_NETWORK
+#include "game/netplay.h"
+#endif
 #include "platform/display.h"
 #include "platform/replay_files.h"
 
@@ -11,7 +15,7 @@
 #include <stdlib.h>
 
 Sources::Sources()
-    : kind(SOURCE_LIVE), desktop(false), played_out(false), whole_run(false), chord_spent(false), paced(SPEED_QUARTERS[SPEED_NORMAL])
+    : kind(SOURCE_LIVE), desktop(false), played_out(false), whole_run(false), chord_spent(false), paced(SPEED_QUARTERS[SPEED_NORMAL]), net(NULL)
 {
 }
 
@@ -94,6 +98,20 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
         // The demo's matches were the computer's alone: the players' score starts now.
         w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
         return CHANGE_DEMO_OVER;
+    case SOURCE_NET:
+#if KLAVIX_NETWORK
+        switch (netplay_top(s->net, w, people)) {
+        case NET_TOP_OVER:
+            s->kind = SOURCE_LIVE;
+            return CHANGE_NET_OVER;
+        case NET_TOP_QUIT:
+            return CHANGE_LEAVE;
+        default:
+            return CHANGE_NONE;
+        }
+#else
+        return CHANGE_NONE;
+#endif
     default:
         if (!s->desktop || !host_pressed(in, HOST_KEY_WATCH) || !last || w.game.match_running ||
             w.game.countdown != COUNTDOWN_IDLE)
@@ -103,20 +121,31 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
     }
 }
 
-bool sources_waiting(Sources* s)
+bool sources_hold(Sources* s, World& w)
 {
+#if KLAVIX_NETWORK
+    if (s->kind == SOURCE_NET)
+        return netplay_hold(s->net, w);
+#endif
     if (s->kind != SOURCE_REPLAY || !s->viewer.paused)
         return false;
     if (s->viewer.step) {
         s->viewer.step = false;
         return false;
     }
+    labels_waiting(w);
+    SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
     return true;
 }
 
-uint32_t sources_snapshot(Sources* s, uint32_t people, uint32_t computers)
+uint32_t sources_snapshot(Sources* s, const World& w, uint32_t people, uint32_t computers)
 {
+    (void)w;  // the network's alone
     switch (s->kind) {
+#if KLAVIX_NETWORK
+    case SOURCE_NET:
+        return netplay_snapshot(s->net, w, people, computers);
+#endif
     case SOURCE_REPLAY: {
         uint32_t snapshot = 0;
         playback_next(&s->playback, &snapshot);  // sources_top saw that a frame is left
@@ -132,8 +161,21 @@ uint32_t sources_snapshot(Sources* s, uint32_t people, uint32_t computers)
     }
 }
 
+void sources_ran(Sources* s, const World& w)
+{
+#if KLAVIX_NETWORK
+    if (s->kind == SOURCE_NET)
+        netplay_ran(s->net, w);
+#else
+    (void)s;
+    (void)w;
+#endif
+}
+
 bool sources_quit(Sources* s)
 {
+    if (s->kind == SOURCE_NET)
+        return false;
     if (s->kind != SOURCE_REPLAY)
         return true;
     s->played_out = true;
