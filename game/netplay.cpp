@@ -5,6 +5,7 @@
 #include "game/input.h"
 #include "game/stand.h"
 #include "platform/display.h"
+#include "platform/say.h"
 #include "platform/sound.h"
 
 #include <SDL.h>
@@ -166,16 +167,16 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->desyncs = np->mended = 0;
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
-    printf("klavix: playing %s with %s, round trip %u ms, input delay %d frame%s\n",
+    say("playing %s with %s, round trip %u ms, input delay %d frame%s",
            np->seat == PIM ? "pim" : "draxel", peer, static_cast<unsigned>(np->round_trip),
            static_cast<int>(delay), delay == 1 ? "" : "s");
 }
 
 void tell_counts(const NetPlay* np)
 {
-    printf("klavix: the network match ran %ld frames; it waited %ld times for the opponent, %lu ms in all, "
-           "let it catch up %ld frames, and ran at most %ld frames again at once (%ld in the middle); the "
-           "states parted %ld times and were mended %ld times\n",
+    say("the network match ran %ld frames; it waited %ld times for the opponent, %lu ms in all, "
+        "let it catch up %ld frames, and ran at most %ld frames again at once (%ld in the middle); the "
+        "states parted %ld times and were mended %ld times",
            static_cast<long>(np->rb.frame), static_cast<long>(np->stalls), static_cast<unsigned long>(np->waited_ms),
            static_cast<long>(np->eased), static_cast<long>(np->rb.deepest),
            static_cast<long>(rollback_median_depth(&np->rb)), static_cast<long>(np->desyncs),
@@ -186,7 +187,7 @@ void tell_counts(const NetPlay* np)
 // in its lobby.
 void end_play(NetPlay* np, World& w, Recordings* rec, const char* line)
 {
-    puts(line);
+    say("%s", line);
     if (np->phase == NETPLAY_PLAYING)
         tell_counts(np);
     if (np->phase == NETPLAY_PLAYING && rec->match_on) {
@@ -209,8 +210,8 @@ bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
     net_peer_name(&np->net, peer, sizeof peer);
     if (np->net.hosting && np->phase == NETPLAY_GREETING && p.kind == NET_HELLO) {
         if (!agrees(p)) {
-            printf("klavix: refused the opponent at %s: it plays version %s with other rules or another "
-                   "version than this %s\n", peer, p.version, VERSION);
+            say("refused the opponent at %s: it plays version %s with other rules or another "
+                   "version than this %s", peer, p.version, VERSION);
             net_send(&np->net, greeting(NET_REFUSE));
             net_drop(&np->net);
             np->phase = NETPLAY_WAITING;
@@ -221,7 +222,7 @@ bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
         np->phase = NETPLAY_STARTING;
     } else if (!np->net.hosting && np->phase == NETPLAY_GREETING && (p.kind == NET_WELCOME || p.kind == NET_REFUSE)) {
         if (p.kind == NET_REFUSE || !agrees(p)) {
-            printf("klavix: the host at %s plays version %s, this is %s: they cannot play together\n", peer,
+            say("the host at %s plays version %s, this is %s: they cannot play together", peer,
                    p.version, VERSION);
             return false;
         }
@@ -314,7 +315,7 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
             ++np->desyncs;
         np->differing = true;
         if (!np->told_differ)
-            printf("klavix: the two games differ from frame %ld on; the host's is played\n",
+            say("the two games differ from frame %ld on; the host's is played",
                    static_cast<long>(p.confirmed));
         np->told_differ = true;
         send_state(np, w, now);
@@ -335,15 +336,15 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
                 net_send(&np->net, greeting(NET_HELLO));
         } else if (e == NET_GONE) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
-                puts("klavix: the host did not answer");
+                say("the host did not answer");
                 return false;
             }
             if (np->phase == NETPLAY_PLAYING)
-                end_play(np, w, rec, "klavix: the opponent's connection was lost; the network match is over");
+                end_play(np, w, rec, "the opponent's connection was lost; the network match is over");
             else
                 np->phase = NETPLAY_WAITING;
         } else if (p.kind == NET_BYE && np->phase == NETPLAY_PLAYING) {
-            end_play(np, w, rec, "klavix: the opponent left; the network match is over");
+            end_play(np, w, rec, "the opponent left; the network match is over");
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_STARTING) {
             begin_play(np, w, now);
             take_presses(np, w, p, now);
@@ -360,7 +361,7 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
         }
     }
     if (np->phase == NETPLAY_PLAYING && now - np->heard_ms > SILENCE_MS)
-        end_play(np, w, rec, "klavix: the opponent has not been heard for 2 seconds; the network match is over");
+        end_play(np, w, rec, "the opponent has not been heard for 2 seconds; the network match is over");
     if (np->net.hosting && (np->phase == NETPLAY_GREETING || np->phase == NETPLAY_STARTING) &&
         now - np->greeted_ms > GREETING_MS) {
         net_drop(&np->net);  // a connection that never greeted holds the one place
@@ -383,25 +384,25 @@ bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings
     nobody[0].seat = nobody[1].seat = NO_SEAT;
     if (o.host) {
         if (!net_host(&np->net, port, why, sizeof why)) {
-            printf("klavix: %s\n", why);
+            say("%s", why);
             return false;
         }
-        printf("klavix: waiting for an opponent on port %u\n", static_cast<unsigned>(port));
+        say("waiting for an opponent on port %u", static_cast<unsigned>(port));
     } else {
         char found[64];
         const char* address = o.join_address;
         if (!*address) {
             if (!net_find(port, 3000, found, sizeof found)) {
-                printf("klavix: no host answered on the local network (port %u)\n", static_cast<unsigned>(port));
+                say("no host answered on the local network (port %u)", static_cast<unsigned>(port));
                 return false;
             }
             address = found;
         }
         if (!net_join(&np->net, address, port, why, sizeof why)) {
-            printf("klavix: %s\n", why);
+            say("%s", why);
             return false;
         }
-        printf("klavix: joining %s on port %u\n", address, static_cast<unsigned>(port));
+        say("joining %s on port %u", address, static_cast<unsigned>(port));
     }
     np->phase = NETPLAY_WAITING;
     return true;
@@ -480,7 +481,7 @@ uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t
         rollback_local(r, local);
     if (!np->told_delay && w.game.match_running) {
         const int32_t delay = r->local_upto - r->frame - 1;
-        printf("klavix: round trip %u ms, input delay %d frame%s\n", static_cast<unsigned>(np->round_trip),
+        say("round trip %u ms, input delay %d frame%s", static_cast<unsigned>(np->round_trip),
                static_cast<int>(delay), delay == 1 ? "" : "s");
         np->told_delay = true;
     }

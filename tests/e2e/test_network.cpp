@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,20 +31,23 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// One running game: its folder (working directory, player's files, standard output).
+// One running game: its folder (working directory, player's files, standard output and error).
 struct Game {
     fs::path dir;
     pid_t pid = -1;
     int status = -1;
 
-    std::string output() const
+    std::string text(const char* file) const
     {
-        std::ifstream in(dir / "stdout.txt");
+        std::ifstream in(dir / file);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    bool says(const std::string& text) const { return output().find(text) != std::string::npos; }
+    std::string output() const { return text("stdout.txt"); }
+    // The game's own lines: standard error.
+    std::string errors() const { return text("stderr.txt"); }
+    bool says(const std::string& text) const { return errors().find(text) != std::string::npos; }
     std::vector<fs::path> replays() const
     {
         std::vector<fs::path> files;
@@ -174,11 +178,11 @@ protected:
     {
         Game& host = start("host", {host_arg(), "--computer"}, env);
         *host_out = &host;
-        ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.output();
+        ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.errors();
         Game& joiner = start("joiner", {join.empty() ? join_arg() : join, "--computer"}, env);
         *joiner_out = &joiner;
-        ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel with 127.0.0.1", 20)) << joiner.output();
-        ASSERT_TRUE(wait_for(host, "klavix: playing pim with 127.0.0.1", 20)) << host.output();
+        ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel with 127.0.0.1", 20)) << joiner.errors();
+        ASSERT_TRUE(wait_for(host, "klavix: playing pim with 127.0.0.1", 20)) << host.errors();
         if (during)
             during();
         const auto until = Clock::now() + std::chrono::seconds(180);
@@ -186,7 +190,7 @@ protected:
                (host.replays().size() < static_cast<size_t>(matches) || joiner.replays().size() < static_cast<size_t>(matches)))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         close(host);
-        ASSERT_TRUE(wait_for(joiner, "klavix: the opponent left; the network match is over", 20)) << joiner.output();
+        ASSERT_TRUE(wait_for(joiner, "klavix: the opponent left; the network match is over", 20)) << joiner.errors();
         close(joiner);
     }
 
@@ -208,13 +212,31 @@ TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
     ASSERT_GE(b.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
         EXPECT_EQ(bytes_of(a[i]), bytes_of(b[i])) << "match " << i << ": the replays differ";
-    EXPECT_FALSE(host->says("differ")) << host->output();
-    EXPECT_FALSE(joiner->says("differ")) << joiner->output();
+    EXPECT_FALSE(host->says("differ")) << host->errors();
+    EXPECT_FALSE(joiner->says("differ")) << joiner->errors();
+    // The game's lines are on standard error, each with its name; standard output keeps the
+    // handheld's own fixed lines alone.
+    const std::set<std::string> fixed = {"here2", "failed to load klavix.mus - ignoring",
+                                         "failed to load background.png - ignoring"};
+    for (const Game* g : {host, joiner}) {
+        std::istringstream out(g->output());
+        for (std::string line; std::getline(out, line);)
+            EXPECT_TRUE(fixed.count(line)) << "not a fixed line on standard output: " << line;
+        std::istringstream lines(g->errors());
+        std::string line;
+        while (std::getline(lines, line)) {
+            const bool game_line = line.find("klavix") != std::string::npos || line.find("opponent") != std::string::npos;
+            EXPECT_TRUE(!game_line || line.rfind("klavix: ", 0) == 0) << line;
+        }
+    }
+    EXPECT_TRUE(host->says("klavix: waiting for an opponent on port " + std::to_string(port) + "\n"));
+    EXPECT_TRUE(joiner->says("klavix: joining 127.0.0.1 on port " + std::to_string(port) + "\n"));
+    EXPECT_TRUE(host->says("klavix: the network match ran ")) << host->errors();
 
     Game& watch = start("watch", {"--replay=" + a[0].string()});
     ASSERT_TRUE(wait_end(watch, 60));
-    EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << watch.output();
-    EXPECT_FALSE(watch.says("not playable")) << watch.output();
+    EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << watch.errors();
+    EXPECT_FALSE(watch.says("not playable")) << watch.errors();
 }
 
 // Garbage, forged packets and a flood at the host's port, from another socket, change no frame
@@ -274,7 +296,10 @@ TEST_F(Network, ThroughDelaysAndLossesBothMachinesKeepTheSameReplay)
     const uint16_t proxied = static_cast<uint16_t>(port + 2);
     Game& relay = start_program("proxy", KLAVIX_NET_PROXY,
                                 {std::to_string(proxied), std::to_string(port), "75", "10", "2", "2", "300"});
-    ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+    const auto relay_until = Clock::now() + std::chrono::seconds(10);
+    while (relay.output().find("net_proxy: 127.0.0.1 port") == std::string::npos && Clock::now() < relay_until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(relay.output().find("net_proxy: 127.0.0.1 port"), std::string::npos) << relay.errors();
     Game* host = nullptr;
     Game* joiner = nullptr;
     play(1, &host, &joiner, {}, "--join=127.0.0.1:" + std::to_string(proxied), {{"KLAVIX_KEEP_PACING", "1"}});
@@ -284,12 +309,12 @@ TEST_F(Network, ThroughDelaysAndLossesBothMachinesKeepTheSameReplay)
     ASSERT_GE(a.size(), 1u);
     ASSERT_GE(b.size(), 1u);
     EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the replays differ";
-    EXPECT_FALSE(host->says("differ")) << host->output();
+    EXPECT_FALSE(host->says("differ")) << host->errors();
     // At the countdown, the delay follows the round trips measured in the lobby: 75 ms one way
     // is three frames.
-    EXPECT_TRUE(host->says("input delay 3 frames\n")) << host->output();
-    EXPECT_TRUE(joiner->says("input delay 3 frames\n")) << joiner->output();
-    std::printf("%s%s", host->output().c_str(), joiner->output().c_str());
+    EXPECT_TRUE(host->says("input delay 3 frames\n")) << host->errors();
+    EXPECT_TRUE(joiner->says("input delay 3 frames\n")) << joiner->errors();
+    std::printf("%s%s", host->errors().c_str(), joiner->errors().c_str());
 }
 
 // Everything a game wrote, on standard output and standard error.
@@ -347,13 +372,13 @@ TEST_F(Network, APeerKilledMidMatchEndsTheMatchWithOneLine)
     ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20));
     // The joiner's frames paced as a player's: the match is still on when it is killed.
     Game& joiner = start("joiner", {join_arg(), "--computer"}, {{"KLAVIX_KEEP_PACING", "1"}});
-    ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.output();
+    ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.errors();
     std::this_thread::sleep_for(std::chrono::seconds(4));
     kill(joiner.pid, SIGKILL);
     const auto killed = Clock::now();
-    ASSERT_TRUE(wait_for(host, "the network match is over", 10)) << host.output();
+    ASSERT_TRUE(wait_for(host, "the network match is over", 10)) << host.errors();
     EXPECT_LT(Clock::now() - killed, std::chrono::seconds(5));
-    EXPECT_TRUE(host.says("has not been heard for 2 seconds") || host.says("connection was lost")) << host.output();
+    EXPECT_TRUE(host.says("has not been heard for 2 seconds") || host.says("connection was lost")) << host.errors();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_EQ(waitpid(host.pid, &host.status, WNOHANG), 0) << "the host ended instead of playing on";
     EXPECT_EQ(host.replays().size(), 1u) << "the match's replay was not saved";
@@ -391,8 +416,8 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
     }
     EXPECT_TRUE(refused) << "the host sent no refusal";
     EXPECT_TRUE(wait_for(host, "klavix: refused the opponent at 127.0.0.1: it plays version 0.0.9-other", 5))
-        << host.output();
-    EXPECT_FALSE(host.says("klavix: playing")) << host.output();
+        << host.errors();
+    EXPECT_FALSE(host.says("klavix: playing")) << host.errors();
     net_close(&fake);
     close(host);
 
@@ -417,8 +442,8 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_LT(joiner.pid, 0) << "the joiner did not end";
-    EXPECT_TRUE(joiner.says("klavix: the host at 127.0.0.1 plays version 0.0.9-other, this is ")) << joiner.output();
-    EXPECT_FALSE(joiner.says("klavix: playing")) << joiner.output();
+    EXPECT_TRUE(joiner.says("klavix: the host at 127.0.0.1 plays version 0.0.9-other, this is ")) << joiner.errors();
+    EXPECT_FALSE(joiner.says("klavix: playing")) << joiner.errors();
     net_close(&fake_host);
 }
 
