@@ -161,8 +161,8 @@ int main(int argc, char** argv)
         if (change != CHANGE_NONE)
             stand_end(&world.session.stand);
         labels_update(&world.session.labels, sources, recordings);
-        if (sources_hold(&sources, world))
-            continue;  // a paused playback, or a network match waiting for the peer
+        if (sources_hold(&sources, world, people))
+            continue;  // a paused playback, a network match waiting for the peer or standing
         if (stand_frame(&world.session.stand, &display))
             continue;  // the rules, the computers and the recordings wait, as in a pause
         recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);

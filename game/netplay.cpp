@@ -77,9 +77,13 @@ void record_confirmed(NetPlay* np, const World& w, Recordings* rec)
     while (r->handed < r->confirmed) {
         const int32_t f = r->handed;
         const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
+        rollback_confirmed_next(r, &snapshot);
+        if (at.stand.left > 0) {
+            ++np->stood;  // a stand's frame: a playback stands there by itself, as after a live crash
+            continue;
+        }
         view_of(w, at.game, at.wins);
         recordings_begin(rec, view, SOURCE_LIVE, false, nobody);
-        rollback_confirmed_next(r, &snapshot);
         recordings_add(rec, SOURCE_LIVE, snapshot);
         if (f + 1 < r->frame) {
             const RollbackSave& after = r->saved[(f + 1) % ROLLBACK_SAVED];
@@ -148,11 +152,13 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     const int32_t delay = delay_for(np->round_trip);
     world_start(w);
     w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
-    // The stand after a crash holds one machine's rules for a second that the other does not
-    // know of: a network match has none.
+    // The stand after a crash is part of the match's frames on both machines, whatever either's
+    // settings say, so both stand alike; its marks wait until the crash is confirmed.
     np->stand_was_on = w.session.stand.on;
     stand_end(&w.session.stand);
-    w.session.stand.on = false;
+    w.session.stand.on = true;
+    w.session.stand.confirm_first = true;
+    np->stood = 0;
     rollback_begin(&np->rb, w, np->seat, delay);
     np->phase = NETPLAY_PLAYING;
     np->heard_ms = now;
@@ -176,11 +182,11 @@ void tell_counts(const NetPlay* np)
 {
     say("the network match ran %ld frames; it waited %ld times for the opponent, %lu ms in all, "
         "let it catch up %ld frames, and ran at most %ld frames again at once (%ld in the middle); the "
-        "states parted %ld times and were mended %ld times",
-           static_cast<long>(np->rb.frame), static_cast<long>(np->stalls), static_cast<unsigned long>(np->waited_ms),
-           static_cast<long>(np->eased), static_cast<long>(np->rb.deepest),
-           static_cast<long>(rollback_median_depth(&np->rb)), static_cast<long>(np->desyncs),
-           static_cast<long>(np->mended));
+        "states parted %ld times and were mended %ld times; it stood %ld confirmed frames after crashes",
+        static_cast<long>(np->rb.frame), static_cast<long>(np->stalls), static_cast<unsigned long>(np->waited_ms),
+        static_cast<long>(np->eased), static_cast<long>(np->rb.deepest),
+        static_cast<long>(rollback_median_depth(&np->rb)), static_cast<long>(np->desyncs),
+        static_cast<long>(np->mended), static_cast<long>(np->stood));
 }
 
 // The network match is over: what it recorded is saved, and the run goes on at this machine,
@@ -196,8 +202,11 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line)
         recordings_frame_done(rec, view, SOURCE_LIVE, true);
     }
     net_close(&np->net);
-    if (np->phase == NETPLAY_PLAYING)
+    if (np->phase == NETPLAY_PLAYING) {
+        stand_end(&w.session.stand);
         w.session.stand.on = np->stand_was_on;
+        w.session.stand.confirm_first = false;
+    }
     np->phase = NETPLAY_OFF;
     np->ended = true;
     world_start(w);
@@ -234,8 +243,8 @@ bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
 
 unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
 
-// The numbers of a state in the wire's order: the rules' state, then the score.
-void state_values(const GameState& g, const int32_t wins[2], int32_t* v)
+// The numbers of a state in the wire's order: the rules' state, the score, the stand's frames.
+void state_values(const GameState& g, const int32_t wins[2], int32_t stand_left, int32_t* v)
 {
     int k = 0;
     for (int p = PIM; p <= DRAXEL; ++p) {
@@ -249,10 +258,11 @@ void state_values(const GameState& g, const int32_t wins[2], int32_t* v)
         v[k++] = wins[p];
     }
     v[k++] = g.match_running;
-    v[k] = g.countdown;
+    v[k++] = g.countdown;
+    v[k] = stand_left;
 }
 
-void state_of(const int32_t* v, GameState* g, int32_t wins[2])
+void state_of(const int32_t* v, GameState* g, int32_t wins[2], int32_t* stand_left)
 {
     int k = 0;
     for (int p = PIM; p <= DRAXEL; ++p) {
@@ -266,7 +276,8 @@ void state_of(const int32_t* v, GameState* g, int32_t wins[2])
         wins[p] = v[k++];
     }
     g->match_running = v[k++];
-    g->countdown = v[k];
+    g->countdown = v[k++];
+    *stand_left = v[k];
 }
 
 // The host mends a joiner whose state went astray with its own, at most once a second.
@@ -279,10 +290,11 @@ void send_state(NetPlay* np, const World& w, uint32_t now)
     p.kind = NET_STATE;
     GameState g;
     int32_t wins[2];
-    p.trail_count = rollback_state(&np->rb, w, &p.confirmed, &g, wins, trails_out, ROLLBACK_TRAILS_MAX);
+    int32_t stand_left = 0;
+    p.trail_count = rollback_state(&np->rb, w, &p.confirmed, &g, wins, &stand_left, trails_out, ROLLBACK_TRAILS_MAX);
     if (p.trail_count < 0)
         return;
-    state_values(g, wins, p.values);
+    state_values(g, wins, stand_left, p.values);
     p.trails = trails_out;
     net_send(&np->net, p);
     np->mend_ms = now;
@@ -353,8 +365,9 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
         } else if (p.kind == NET_STATE && np->phase == NETPLAY_PLAYING && !np->net.hosting) {
             GameState g;
             int32_t wins[2];
-            state_of(p.values, &g, wins);
-            if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, p.trails, p.trail_count))
+            int32_t stand_left = 0;
+            state_of(p.values, &g, wins, &stand_left);
+            if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count))
                 np->resynced = true;
         } else if (!greet(np, w, p, now)) {
             return false;
@@ -423,7 +436,7 @@ NetTop netplay_top(NetPlay* np, World& w, uint32_t people)
     return NET_TOP_PLAYS;
 }
 
-bool netplay_hold(NetPlay* np, World& w)
+bool netplay_hold(NetPlay* np, World& w, uint32_t people)
 {
     if (np->phase != NETPLAY_PLAYING)
         return false;  // nobody chooses in the lobby until both machines play the same frames
@@ -455,6 +468,13 @@ bool netplay_hold(NetPlay* np, World& w)
         return true;
     }
     rollback_save(r, w);
+    // A crash's stand: the rules wait on both machines alike, the presses still go both ways.
+    if (rollback_stand(r, w, people & seat_controls(np->seat))) {
+        record_confirmed(np, w, np->rec);
+        send_presses(np);
+        return true;
+    }
+    rollback_confirming(r, w);
     return false;
 }
 

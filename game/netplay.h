@@ -46,13 +46,14 @@ struct NetPlay {
     bool resynced;       // the joiner took the host's state: the computer must look again
     bool told_delay;     // the first countdown has told the round trip and the input delay
     bool ended;          // the network match is over: the run plays on at this machine
-    bool stand_was_on;   // the stand after a crash, off in a network match, as it was before
+    bool stand_was_on;   // the stand after a crash as this machine's settings have it
+    int32_t stood;       // confirmed frames of stands after crashes
     Computer* computer;  // this machine's computer, told to look again after a rollback
     Recordings* rec;     // where the confirmed frames go
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false), computer(0), rec(0) {}
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false), stood(0), computer(0), rec(0) {}
 };
 
 // Starts hosting or joining as the options ask (a joiner without an address looks for a host
@@ -76,9 +77,10 @@ enum NetTop {
 // was wrong. people is what this machine's keys and pads hold. Called by sources_top.
 NetTop netplay_top(NetPlay* np, World& w, uint32_t people);
 
-// Whether the frame waits for the peer (and has waited a moment); otherwise the state the frame
-// starts from is kept. Called by sources_hold.
-bool netplay_hold(NetPlay* np, World& w);
+// Whether the frame is no frame of the rules: it waited for the peer (a moment), or it was one
+// of a crash's stand (people, this machine's keys, still go to the peer). Otherwise the state
+// the frame starts from is kept. Called by sources_hold.
+bool netplay_hold(NetPlay* np, World& w, uint32_t people);
 
 // The frame's snapshot: this machine's seat from people and computers, the peer's real or
 // predicted; nothing until both machines play the same frames. Called by sources_snapshot.

@@ -6,6 +6,7 @@
 #include "game/input.h"
 #include "game/pause.h"
 #include "gfx/layers.h"
+#include "platform/display.h"
 
 #include <SDL_gfxPrimitives.h>
 #include <string.h>
@@ -83,6 +84,32 @@ void log_frame(Rollback* r, const GameState& before, const GameState& after)
             log_pixel(r, p, after.x[p], after.y[p]);
 }
 
+void stand_kept(const Stand& from, RollbackStand* to)
+{
+    to->left = from.left;
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        to->crashed[p] = from.crashed[p];
+        to->x[p] = from.x[p];
+        to->y[p] = from.y[p];
+    }
+}
+
+// The stand as a frame kept it. Whether its marks are on the screen is the screen's: a stand
+// put back in the middle is the same crash's, since a frame is run again only after a
+// prediction, and a crash is marked only once confirmed.
+void stand_of(const RollbackStand& from, Stand* to)
+{
+    if (from.left <= 0 || to->left <= 0)
+        to->marked = false;
+    to->left = from.left;
+    to->fresh = false;
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        to->crashed[p] = from.crashed[p] != 0;
+        to->x[p] = from.x[p];
+        to->y[p] = from.y[p];
+    }
+}
+
 // Puts the world and the playfield back to the start of a frame still kept.
 void restore(Rollback* r, World& w, int32_t frame)
 {
@@ -106,6 +133,7 @@ void restore(Rollback* r, World& w, int32_t frame)
     w.session.wins[PIM] = s.wins[PIM];
     w.session.wins[DRAXEL] = s.wins[DRAXEL];
     w.frame_counter = s.frame_counter;
+    stand_of(s.stand, &w.session.stand);
     r->frame = frame;
 }
 
@@ -115,6 +143,11 @@ void advance(Rollback* r, World& w)
 {
     rollback_save(r, w);
     const uint32_t snapshot = rollback_snapshot(r);
+    if (w.session.stand.left > 0) {
+        --w.session.stand.left;  // a stand's frame: no rules run
+        rollback_ran(r, w);
+        return;
+    }
     if (w.frame_counter < 2)
         ++w.frame_counter;  // the lobby step counts the first two frames, as it draws them
     if (!w.game.match_running)
@@ -135,9 +168,10 @@ void confirm(Rollback* r)
 
 namespace {
 
-uint32_t state_hash(const GameState& g, const int32_t wins[2], int32_t frame, uint32_t trails)
+uint32_t state_hash(const GameState& g, const int32_t wins[2], int32_t stand_left, int32_t frame, uint32_t trails)
 {
     uint32_t h = 2166136261u;
+    h = fnv(h, stand_left);
     for (int p = PIM; p <= DRAXEL; ++p) {
         h = fnv(h, g.x[p]);
         h = fnv(h, g.y[p]);
@@ -157,14 +191,14 @@ uint32_t state_hash(const GameState& g, const int32_t wins[2], int32_t frame, ui
 // The hash of the state after a frame, kept as the start of the next.
 uint32_t rollback_state_hash_of(const RollbackSave& s, int32_t frame)
 {
-    return state_hash(s.game, s.wins, frame, s.trails);
+    return state_hash(s.game, s.wins, s.stand.left, frame, s.trails);
 }
 
 }  // namespace
 
 uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails)
 {
-    return state_hash(w.game, w.session.wins, frame, trails);
+    return state_hash(w.game, w.session.wins, w.session.stand.left, frame, trails);
 }
 
 void rollback_begin(Rollback* r, const World& w, int seat, int delay)
@@ -249,6 +283,30 @@ int32_t rollback_median_depth(const Rollback* r)
     return 0;
 }
 
+bool rollback_stand(Rollback* r, World& w, uint32_t local)
+{
+    Stand& st = w.session.stand;
+    if (st.left <= 0)
+        return false;
+    --st.left;
+    rollback_local(r, local);
+    rollback_snapshot(r);  // the peer's presses this frame are predicted as any other frame's
+    // The crash began the stand in the frame before its first frame.
+    const int32_t crash = r->frame - 1 - (STAND_FRAMES - 1 - st.left);
+    st.confirmed = crash < r->confirmed;
+    if (w.out.display) {
+        stand_marks(&st, w.out.display->screen, w.out.trail);
+        display_present(w.out.display);
+    }
+    rollback_ran(r, w);
+    return true;
+}
+
+void rollback_confirming(const Rollback* r, World& w)
+{
+    w.session.stand.confirmed = r->frame < r->remote_upto && r->confirmed == r->frame;
+}
+
 bool rollback_ready(const Rollback* r)
 {
     return r->local_upto >= r->frame && r->frame - r->remote_upto < ROLLBACK_WINDOW;
@@ -261,6 +319,7 @@ void rollback_save(Rollback* r, const World& w)
     s.wins[PIM] = w.session.wins[PIM];
     s.wins[DRAXEL] = w.session.wins[DRAXEL];
     s.frame_counter = w.frame_counter;
+    stand_kept(w.session.stand, &s.stand);
     s.log_end = r->log_end;
     s.rally_at = r->rally_at;
     s.wipes = r->wipes;
@@ -281,7 +340,9 @@ uint32_t rollback_snapshot(Rollback* r)
 
 void rollback_ran(Rollback* r, const World& w)
 {
-    log_frame(r, r->saved[r->frame % ROLLBACK_SAVED].game, w.game);
+    const RollbackSave& before = r->saved[r->frame % ROLLBACK_SAVED];
+    if (before.stand.left <= 0)
+        log_frame(r, before.game, w.game);
     slot(r->hashes, r->frame) = rollback_state_hash(w, r->frame, r->trails);
     ++r->frame;
     confirm(r);
@@ -313,7 +374,7 @@ RollbackCheck rollback_check(const Rollback* r, int32_t frame, uint32_t hash)
 }
 
 int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameState* g, int32_t wins[2],
-                       unsigned char* trails, int32_t capacity)
+                       int32_t* stand_left, unsigned char* trails, int32_t capacity)
 {
     if (r->confirmed == 0)
         return -1;
@@ -323,10 +384,12 @@ int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameSt
     *g = w.game;
     wins[PIM] = w.session.wins[PIM];
     wins[DRAXEL] = w.session.wins[DRAXEL];
+    *stand_left = w.session.stand.left;
     if (r->confirmed < r->frame) {
         const RollbackSave& s = r->saved[r->confirmed % ROLLBACK_SAVED];
         from = s.rally_at;
         to = s.log_end;
+        *stand_left = s.stand.left;
         *g = s.game;
         wins[PIM] = s.wins[PIM];
         wins[DRAXEL] = s.wins[DRAXEL];
@@ -342,11 +405,11 @@ int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameSt
 }
 
 bool rollback_adopt(Rollback* r, World& w, int32_t frame, const GameState& g, const int32_t wins[2],
-                    const unsigned char* trails, int32_t count)
+                    int32_t stand_left, const unsigned char* trails, int32_t count)
 {
     const int32_t next = frame + 1;
     if (frame < 0 || next > r->confirmed || next > r->frame || r->frame - next >= ROLLBACK_SAVED - 1 || count < 0 ||
-        count > ROLLBACK_TRAILS_MAX)
+        count > ROLLBACK_TRAILS_MAX || stand_left < 0 || stand_left > STAND_FRAMES)
         return false;
     for (int32_t k = 0; k < count; ++k)
         if (trails[3 * k] > FIELD_LAST_X || trails[3 * k + 1] > FIELD_LAST_Y || trails[3 * k + 2] > 1)
@@ -358,6 +421,9 @@ bool rollback_adopt(Rollback* r, World& w, int32_t frame, const GameState& g, co
     s.wins[PIM] = wins[PIM];
     s.wins[DRAXEL] = wins[DRAXEL];
     s.frame_counter = 2;
+    // Where the peer's crash was is not sent: a stand taken over shows no marks.
+    s.stand.left = stand_left;
+    s.stand.crashed[PIM] = s.stand.crashed[DRAXEL] = 0;
     s.rally_at = r->log_end;
     s.trails = 0;
     for (int32_t k = 0; k < count; ++k) {

@@ -18,11 +18,20 @@ enum {
     ROLLBACK_LOG = 1 << 17
 };
 
+// A crash's stand as the rules' frames carry it: a stand's frames run no rules on either
+// machine, so both stand the same frames of the match.
+struct RollbackStand {
+    int32_t left;
+    int32_t crashed[2];
+    int32_t x[2], y[2];
+};
+
 // The state at the start of one frame: everything the rules read or change, and where the
 // playfield's log stood.
 struct RollbackSave {
     GameState game;
     int32_t wins[2];
+    RollbackStand stand;
     int32_t frame_counter;
     uint32_t log_end;  // log entries painted before this frame
     uint32_t rally_at; // the first log entry of the rally in force
@@ -72,6 +81,17 @@ bool rollback_remote(Rollback* r, int32_t frame, uint32_t presses);
 // again (0: none). Called at the top of every network frame.
 int32_t rollback_mend(Rollback* r, World& w);
 
+// Whether the next frame is one of a crash's stand, after rollback_save: it runs as one (the
+// rules wait; local, this machine's presses, still count for the frames after the input
+// delay), with the crash's marks shown once its frame is confirmed, and the present. Returns
+// false for a frame that runs the rules, which rollback_confirming then prepares. Called by
+// network play once per frame that runs.
+bool rollback_stand(Rollback* r, World& w, uint32_t local);
+
+// Tells the stand whether a crash in the frame about to run would be confirmed: the peer's
+// presses for it are known. Called after rollback_snapshot, before the frame's rules.
+void rollback_confirming(const Rollback* r, World& w);
+
 // Whether the next frame may run: the peer is no more than the window behind. Its local presses
 // are those given by rollback_local in the frame itself when there is no input delay. Called at the top of every network frame, after rollback_mend.
 bool rollback_ready(const Rollback* r);
@@ -101,24 +121,24 @@ RollbackCheck rollback_check(const Rollback* r, int32_t frame, uint32_t hash);
 
 enum { ROLLBACK_TRAILS_MAX = (FIELD_LAST_X + 1) * (FIELD_LAST_Y + 1) };  // pixels a rally can paint
 
-// The state after the newest confirmed frame, whole: the rules' state, the score and the
-// trail pixels of its rally, 3 bytes each (x, y, player), into trails. Returns the pixels
+// The state after the newest confirmed frame, whole: the rules' state, the score, the frames
+// left of a stand and the trail pixels of its rally, 3 bytes each (x, y, player), into trails. Returns the pixels
 // written, or -1 before any frame is confirmed. Called by the host when the two machines'
 // hashes differ, to mend the joiner.
 int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameState* g, int32_t wins[2],
-                       unsigned char* trails, int32_t capacity);
+                       int32_t* stand_left, unsigned char* trails, int32_t capacity);
 
 // Takes the peer's state after a frame this machine has confirmed and runs the frames since
 // again from it. False when that frame is no longer kept or not yet confirmed here, or the
 // state is not one the rules could reach (a pixel off the field). Called by the joiner when
 // the host's state arrives.
 bool rollback_adopt(Rollback* r, World& w, int32_t frame, const GameState& g, const int32_t wins[2],
-                    const unsigned char* trails, int32_t count);
+                    int32_t stand_left, const unsigned char* trails, int32_t count);
 
 // The middle of the rollbacks' depths (frames run again at once), 0 when none ran. Called for
 // network play's counts at a match's end.
 int32_t rollback_median_depth(const Rollback* r);
 
-// The hash of a world's state: the rules' state, the score, the frame and the trails' hash.
-// Called by rollback_ran and by the tests.
+// The hash of a world's state: the rules' state, the score, the stand, the frame and the
+// trails' hash. Called by rollback_ran and by the tests.
 uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails);

@@ -121,11 +121,13 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
     }
 }
 
-bool sources_hold(Sources* s, World& w)
+bool sources_hold(Sources* s, World& w, uint32_t people)
 {
 #if KLAVIX_NETWORK
     if (s->kind == SOURCE_NET)
-        return netplay_hold(s->net, w);
+        return netplay_hold(s->net, w, people);
+#else
+    (void)people;
 #endif
     if (s->kind != SOURCE_REPLAY || !s->viewer.paused)
         return false;

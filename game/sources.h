@@ -69,10 +69,11 @@ inline bool sources_pausable(const Sources* s)
     return s->kind != SOURCE_REPLAY && s->kind != SOURCE_NET;
 }
 
-// Whether this frame only waits, having waited a moment: a paused playback not stepping (the
-// window shows what its labels now say), or a network match waiting for the peer. Otherwise a
-// network match keeps the state the frame starts from. Called after sources_top.
-bool sources_hold(Sources* s, World& w);
+// Whether this frame runs no rules, having waited or stood: a paused playback not stepping (the
+// window shows what its labels now say), a network match waiting for the peer, or a frame of a
+// network match's stand after a crash (people still go to the peer). Otherwise a network match
+// keeps the state the frame starts from. Called after sources_top.
+bool sources_hold(Sources* s, World& w, uint32_t people);
 
 // The frame's snapshot from the source: the people's presses with the computer's, the
 // computers' alone, the replay's next frame, or this machine's seat with the peer's, real or

@@ -6,7 +6,7 @@
 
 #include <SDL_gfxPrimitives.h>
 
-Stand::Stand() : on(false), left(0), fresh(false)
+Stand::Stand() : on(false), left(0), fresh(false), confirm_first(false), confirmed(false), marked(false)
 {
     for (int p = PIM; p <= DRAXEL; ++p) {
         crashed[p] = false;
@@ -49,14 +49,17 @@ void stand_after_step(Stand* s, const GameState& before, const GameState& after)
     if (any) {
         s->left = STAND_FRAMES;
         s->fresh = true;
+        s->marked = false;
     }
 }
 
 void stand_marks(Stand* s, SDL_Surface* screen, const unsigned trail[2])
 {
     s->fresh = false;
-    if (!screen)
+    if (!screen || s->marked || (s->confirm_first && !s->confirmed))
         return;
+    // The one moment a crash is shown to the players, whatever else (a sound) goes with it.
+    s->marked = true;
     SDL_Rect window = {WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};
     SDL_Rect was;
     SDL_GetClipRect(screen, &was);
@@ -76,6 +79,7 @@ void stand_end(Stand* s)
 {
     s->left = 0;
     s->fresh = false;
+    s->marked = false;
 }
 
 bool stand_frame(Stand* s, Display* d)

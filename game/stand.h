@@ -16,11 +16,16 @@
 static const int32_t STAND_FRAMES = 40;
 
 struct Stand {
-    bool on;            // a desktop with crash_pause not off
+    bool on;            // a desktop with crash_pause not off, and every network match
     int32_t left;       // frames of the stand still to show; 0 when none runs
     bool fresh;         // the stand began in the frame being drawn
     bool crashed[2];    // who lost a life in the crash, by seat
     int32_t x[2], y[2]; // where, in playfield coordinates
+    // Network play: a crash is shown only once both machines' presses for its frame are known,
+    // since until then the peer's real presses may undo it.
+    bool confirm_first;
+    bool confirmed;     // the crash's frame is known to both machines
+    bool marked;        // this stand's marks are on the screen
 
     Stand();
 };
@@ -31,8 +36,10 @@ struct Stand {
 void stand_after_step(Stand* s, const GameState& before, const GameState& after);
 
 // Marks the crash points on the screen's window, each in its player's trail colour, over the
-// window as the frame before the crash showed it. Called by the frame's compose step in the
-// frame a stand begins, instead of composing the wiped playfield.
+// window as the frame before the crash showed it, unless the crash waits for its confirmation.
+// The one place a crash is shown to the players. Called by the frame's compose step in the
+// frame a stand begins, instead of composing the wiped playfield, and by network play in a
+// stand's frame once its crash is confirmed.
 void stand_marks(Stand* s, SDL_Surface* screen, const unsigned trail[2]);
 
 // Whether a stand begins in the frame being drawn. Called by the compose step.

@@ -224,10 +224,11 @@ TEST_F(RollbackPlay, AStateGoneAstrayIsFoundByItsHashAndMendedFromThePeers)
             int32_t at = 0;
             GameState g;
             int32_t wins[2];
-            const int32_t n = rollback_state(m[PIM].rb.get(), *m[PIM].world, &at, &g, wins, trails.data(),
+            int32_t stand_left = 0;
+            const int32_t n = rollback_state(m[PIM].rb.get(), *m[PIM].world, &at, &g, wins, &stand_left, trails.data(),
                                              ROLLBACK_TRAILS_MAX);
             ASSERT_GE(n, 0);
-            if (rollback_adopt(b, bw, at, g, wins, trails.data(), n)) {
+            if (rollback_adopt(b, bw, at, g, wins, stand_left, trails.data(), n)) {
                 c[DRAXEL].synced = 0;
                 mended = static_cast<size_t>(b->confirmed);
             }
