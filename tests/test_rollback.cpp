@@ -70,18 +70,30 @@ protected:
         if (!rollback_ready(m.rb.get()))
             return false;
         rollback_save(m.rb.get(), *m.world);
+        if (m.world->session.stand.left > 0) {
+            // A stand's frame, as network play runs it: no rules, the presses still counted.
+            EXPECT_TRUE(rollback_stand(m.rb.get(), *m.world, local()));
+            confirm(m);
+            return true;
+        }
+        rollback_confirming(m.rb.get(), *m.world);
         frame_begin(*m.world);
         rollback_local(m.rb.get(), local());
         const uint32_t snapshot = rollback_snapshot(m.rb.get());
         frame_input(*m.world, snapshot);
         frame_end(*m.world);
         rollback_ran(m.rb.get(), *m.world);
+        confirm(m);
+        return true;
+    }
+
+    static void confirm(Machine& m)
+    {
         uint32_t s = 0;
         while (rollback_confirmed_next(m.rb.get(), &s)) {
             m.confirmed.push_back(s);
             m.hashes.push_back(m.rb->hashes[(m.confirmed.size() - 1) % ROLLBACK_INPUTS]);
         }
-        return true;
     }
 
     static std::vector<Uint8> pixels(const World& w)
@@ -94,6 +106,19 @@ protected:
     Display display;
     std::vector<SDL_Surface*> fields;
 };
+
+Uint32 pixel_at(SDL_Surface* s, int x, int y)
+{
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    if (s->format->BytesPerPixel == 2) {
+        Uint16 v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    Uint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // A press on its way: the frame it counts in, the presses, and when it arrives.
 struct Sent {
@@ -301,6 +326,94 @@ TEST_F(RollbackPlay, EveryFrameRolledBackAndReplayedEndsAsTheStraightRun)
     EXPECT_EQ(again.rb->deepest, ROLLBACK_WINDOW);
     EXPECT_EQ(again.hashes, straight.hashes);
     EXPECT_EQ(std::memcmp(&again.world->game, &straight.world->game, sizeof(GameState)), 0);
+}
+
+// A crash run on a prediction, with draxel's presses reaching pim's machine six frames late.
+// Pim turns down early; draxel, heading left along the start row, would run into pim's trail.
+// When draxel really turned away in time, the crash pim's machine ran on its prediction is
+// undone: no mark is ever drawn, no stand is left, and both players keep every life. When draxel
+// really did nothing, the crash stands its whole length in the match's frames, and its marks
+// appear in the frame draxel's presses for it arrive, not before.
+TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
+{
+    constexpr uint32_t PIM_NORMAL = 0x40000, PIM_DOWN = 0x10, DRAXEL_NORMAL = 0x100, DRAXEL_UP = 0x8000;
+    constexpr int32_t LATE = 6;
+    auto pim = [](const World& w, int32_t f) -> uint32_t {
+        if (f == 0)
+            return PIM_NORMAL;
+        return w.game.match_running && w.game.heading[PIM] == RIGHT && w.game.x[PIM] >= START_X[PIM] + 20 ? PIM_DOWN : 0;
+    };
+    auto stand_on = [](Machine& m) {
+        m.world->session.stand.on = true;
+        m.world->session.stand.confirm_first = true;
+    };
+
+    // Where and when draxel runs into pim's trail when draxel never steers: a straight run.
+    Machine straight;
+    open(straight, PIM, 0);
+    stand_on(straight);
+    int32_t crash = -1;
+    for (int32_t f = 0; f < 400 && crash < 0; ++f) {
+        ASSERT_TRUE(rollback_remote(straight.rb.get(), f, f == 0 ? DRAXEL_NORMAL : 0));
+        const int32_t lives = straight.world->game.lives[DRAXEL];
+        ASSERT_TRUE(frame(straight, [&] { return pim(*straight.world, f); }));
+        if (straight.world->game.match_running && straight.world->game.lives[DRAXEL] < lives)
+            crash = f;
+    }
+    ASSERT_GT(crash, 0) << "draxel never ran into pim's trail";
+    ASSERT_FALSE(straight.world->session.stand.crashed[PIM]) << "pim crashed too";
+    // A pixel of draxel's ring: straight above the crash point, off every trail.
+    const int ring_x = WINDOW_X + straight.world->session.stand.x[DRAXEL];
+    const int ring_y = WINDOW_Y + straight.world->session.stand.y[DRAXEL] - 9;
+
+    struct Case {
+        const char* name;
+        bool turns;
+    };
+    for (const Case& c : {Case{"draxel turned away in time", true}, Case{"draxel did nothing", false}}) {
+        SCOPED_TRACE(c.name);
+        Machine m;
+        open(m, PIM, 0);
+        stand_on(m);
+        World& w = *m.world;
+        auto draxel = [&](int32_t f) -> uint32_t {
+            return f == 0 ? DRAXEL_NORMAL : c.turns && f >= crash - 3 ? DRAXEL_UP : 0;
+        };
+        bool stood_on_prediction = false;
+        int32_t marked_at = -1, ring_at = -1, stand_frames = 0;
+        const int32_t end = crash + STAND_FRAMES + 12;
+        for (int32_t t = 0; t < end; ++t) {
+            if (t >= LATE) {
+                ASSERT_TRUE(rollback_remote(m.rb.get(), t - LATE, draxel(t - LATE)));
+            }
+            const bool stand_frame = w.session.stand.left > 0;
+            ASSERT_TRUE(frame(m, [&] { return pim(w, t); })) << "frame " << t << " waited";
+            ASSERT_EQ(m.rb->frame, t + 1);
+            stood_on_prediction = stood_on_prediction || (w.session.stand.left > 0 && !w.session.stand.confirmed);
+            if (w.session.stand.marked && marked_at < 0)
+                marked_at = t;
+            Uint8 red, green, blue;
+            SDL_GetRGB(pixel_at(display.screen, ring_x, ring_y), display.screen->format, &red, &green, &blue);
+            if (red > 200 && green > 200 && blue < 60 && ring_at < 0)
+                ring_at = t;
+            stand_frames += stand_frame;
+        }
+        EXPECT_TRUE(stood_on_prediction) << "the machine never ran the crash on its prediction";
+        if (c.turns) {
+            EXPECT_EQ(marked_at, -1) << "a crash the real presses undid was marked";
+            EXPECT_EQ(ring_at, -1) << "a ring of a crash the real presses undid was on the screen";
+            EXPECT_EQ(w.session.stand.left, 0) << "a stand of an undone crash is left";
+            EXPECT_EQ(w.game.lives[PIM], LIVES_PER_MATCH);
+            EXPECT_EQ(w.game.lives[DRAXEL], LIVES_PER_MATCH);
+        } else {
+            EXPECT_EQ(marked_at, crash + LATE) << "the marks appear when draxel's presses for the crash arrive";
+            EXPECT_EQ(ring_at, crash + LATE) << "draxel's ring on the screen";
+            EXPECT_EQ(stand_frames, STAND_FRAMES) << "the stand's frames in the match";
+            EXPECT_EQ(w.game.lives[DRAXEL], LIVES_PER_MATCH - 1);
+            EXPECT_EQ(w.session.stand.left, 0);
+            EXPECT_NE(w.game.x[DRAXEL], START_X[DRAXEL]) << "the next rally runs after the stand";
+        }
+    }
 }
 
 }  // namespace
