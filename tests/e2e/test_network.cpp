@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -59,6 +60,15 @@ struct Game {
         return files;
     }
 };
+
+// The confirmed frames a machine stood after crashes, from its last line on the network match.
+long stood(const Game& g)
+{
+    const std::string text = g.errors();
+    const std::string key = ", and stood ";
+    const size_t at = text.rfind(key);
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + key.size());
+}
 
 std::string bytes_of(const fs::path& p)
 {
@@ -200,6 +210,8 @@ protected:
 };
 
 // Two machines play whole matches and keep byte-equal replays, which play back on their own.
+// Every crash stands on both machines in the same frames of the match: the stand is part of the
+// state whose hashes the machines compare.
 TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
 {
     Game* host = nullptr;
@@ -232,6 +244,9 @@ TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
     EXPECT_TRUE(host->says("klavix: waiting for an opponent on port " + std::to_string(port) + "\n"));
     EXPECT_TRUE(joiner->says("klavix: joining 127.0.0.1 on port " + std::to_string(port) + "\n"));
     EXPECT_TRUE(host->says("klavix: the network match ran ")) << host->errors();
+    // A match has at least seven crashes, each a stand of 40 frames.
+    EXPECT_GE(stood(*host), 2 * 7 * 40) << host->errors();
+    EXPECT_GE(stood(*joiner), 2 * 7 * 40) << joiner->errors();
 
     Game& watch = start("watch", {"--replay=" + a[0].string()});
     ASSERT_TRUE(wait_end(watch, 60));
