@@ -30,6 +30,13 @@ const LabelRow LIVE_ROWS[2][LIVE_LINES] = {
     {{249, 7, 7}, {242, 7, 7}, {235, 7, 7}, {228, 7, 7}},
     {{2, 217, 7}, {9, 217, 7}, {16, 217, 7}, {23, 217, 7}},
 };
+// The network's lines, in the band of the seat this machine does not play, turned toward the
+// player who does: the band nearest that player's own edge. Indexed by the reader's seat.
+const LabelRow NET_ROWS[2][3] = {
+    {{29, 7, 7}, {20, 7, 7}, {11, 7, 7}},
+    {{218, 217, 7}, {227, 217, 7}, {236, 217, 7}},
+};
+
 // What the up and down keys do under rotate controls: the two players' turns are mirrored.
 const char* const ROTATE_UP[2] = {"rotate left", "rotate right"};
 const char* const ROTATE_DOWN[2] = {"rotate right", "rotate left"};
@@ -68,12 +75,26 @@ void steer_lines(const char* const names[STEER_KEYS], int p, char lines[3][LINE_
         snprintf(lines[2], LINE_MAX, "%s left %s right", names[STEER_LEFT], names[STEER_RIGHT]);
 }
 
-// A live lobby's or countdown's lines: the steering keys of each seat a person plays, and the
-// key that plays the last match in an idle lobby.
-void draw_live(const Labels& l, const GameState& g, SDL_Surface* screen)
+void draw_net(const Labels& l, SDL_Surface* screen)
+{
+    const int p = l.net_seat == DRAXEL ? DRAXEL : PIM;
+    for (int i = 0; i < 3; ++i) {
+        if (!l.net[i])
+            continue;
+        const LabelRow& r = NET_ROWS[p][i];
+        draw_text(screen, l.net[i], WINDOW_X + r.x, WINDOW_Y + r.y, r.size, LABEL_ORIENT[p]);
+    }
+}
+
+// A live lobby's or countdown's lines: the steering keys of each seat a person plays here (in a
+// network match, this machine's seat alone), and the key that plays the last match in an idle
+// lobby.
+void draw_live(const Labels& l, const GameState& g, SDL_Surface* screen, bool one_seat)
 {
     const bool f5 = l.last_match && g.countdown == COUNTDOWN_IDLE;
     for (int p = PIM; p <= DRAXEL; ++p) {
+        if (one_seat && p != l.net_seat)
+            continue;
         char lines[LIVE_LINES][LINE_MAX];
         const bool steer = l.steer[p][STEER_UP] && l.steer[p][STEER_DOWN] && l.steer[p][STEER_LEFT] && l.steer[p][STEER_RIGHT];
         if (steer)
@@ -90,7 +111,10 @@ void draw_live(const Labels& l, const GameState& g, SDL_Surface* screen)
 
 void labels_update(Labels* l, const Sources& s, const Recordings& r)
 {
-    l->kind = s.kind == SOURCE_REPLAY ? LABEL_REPLAY : s.kind == SOURCE_DEMO ? LABEL_DEMO : LABEL_LIVE;
+    l->kind = s.kind == SOURCE_REPLAY ? LABEL_REPLAY
+              : s.kind == SOURCE_DEMO ? LABEL_DEMO
+              : s.kind == SOURCE_NET  ? LABEL_NET
+                                      : LABEL_LIVE;
     l->speed = s.viewer.speed;
     l->paused = s.viewer.paused;
     // A network match plays no replay: F5 waits for the run at this machine.
@@ -114,9 +138,21 @@ void labels_draw(Labels* l, const GameState& g, SDL_Surface* screen)
     } else if (l->kind == LABEL_DEMO) {
         lines[0] = "demo";
         lines[1] = "any key plays";
+    } else if (l->kind == LABEL_NET) {
+        if (!g.match_running && !l->standing) {
+            draw_live(*l, g, screen, true);
+            draw_net(*l, screen);
+        }
+        return;
+    } else if (!g.match_running && !l->standing && l->note_left > 0 && g.countdown == COUNTDOWN_IDLE) {
+        // The network match just ended: why, for a while, then the lobby as at one machine.
+        --l->note_left;
+        draw_live(*l, g, screen, true);
+        draw_net(*l, screen);
+        return;
     } else if (!g.match_running && !l->standing) {
         // The stand after a match's last crash shows the match as it ended, as every stand does.
-        draw_live(*l, g, screen);
+        draw_live(*l, g, screen, false);
         return;
     }
     draw_lines(screen, lines);

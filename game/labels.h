@@ -1,7 +1,8 @@
 // What the desktop's window says about the run beside the rules: REPLAY with its speed and the
 // playback's keys, DEMO and the key that plays, and in a live lobby and countdown each player's
 // four steering keys with what they do under either controls, and the key that plays the last
-// match, when there is one. Drawn on the screen over the composed window, in a band along each
+// match, when there is one; in network play, what the network is doing (waiting, connected, the
+// round trip and input delay, the opponent gone), turned toward the one player at this machine. Drawn on the screen over the composed window, in a band along each
 // player's edge of the window, never on the playfield, so the rules never see them.
 #pragma once
 
@@ -11,7 +12,7 @@
 #include <SDL.h>
 #include <stdint.h>
 
-enum LabelKind { LABEL_LIVE, LABEL_REPLAY, LABEL_DEMO };
+enum LabelKind { LABEL_LIVE, LABEL_REPLAY, LABEL_DEMO, LABEL_NET };
 
 // A player's four steering controls, in the order their names are kept.
 enum SteerKey { STEER_UP, STEER_DOWN, STEER_LEFT, STEER_RIGHT, STEER_KEYS };
@@ -26,14 +27,21 @@ struct Labels {
     // Each player's steering keys as the lobby names them, by seat; null for a seat no key of
     // a person steers (the computer's).
     const char* steer[2][STEER_KEYS];
+    // Network play: up to three lines of what the network is doing, for the player of net_seat
+    // (the seat this machine plays), in the other seat's band, whose keys are the other machine's.
+    const char* net[3];
+    int32_t net_seat;
+    int32_t note_left;  // lobby frames the lines of a network match that ended still show
     bool drawn_paused;
     int32_t drawn_speed;
 
-    Labels() : on(false), kind(LABEL_LIVE), speed(0), paused(false), last_match(false), standing(false), drawn_paused(false), drawn_speed(-1)
+    Labels() : on(false), kind(LABEL_LIVE), speed(0), paused(false), last_match(false), standing(false), net_seat(0),
+               note_left(0), drawn_paused(false), drawn_speed(-1)
     {
         for (int p = 0; p < 2; ++p)
             for (int k = 0; k < STEER_KEYS; ++k)
                 steer[p][k] = NULL;
+        net[0] = net[1] = net[2] = NULL;
     }
 };
 
@@ -41,6 +49,9 @@ struct Labels {
 // else of a frame differs between a run and its playback.
 static const PixelBox LABEL_BANDS[2] = {{WINDOW_X + 216, WINDOW_Y, WINDOW_X + WINDOW_W - 1, WINDOW_Y + WINDOW_H - 1},
                                         {WINDOW_X, WINDOW_Y, WINDOW_X + 31, WINDOW_Y + WINDOW_H - 1}};
+
+// Frames a network match's last lines stay in the lobby after it ended: five seconds.
+static const int32_t NET_NOTE_FRAMES = 200;
 
 struct Sources;
 struct Recordings;

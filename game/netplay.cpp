@@ -3,6 +3,7 @@
 #include "game/netplay.h"
 
 #include "game/input.h"
+#include "game/labels.h"
 #include "game/stand.h"
 #include "platform/display.h"
 #include "platform/say.h"
@@ -48,6 +49,56 @@ NetPacket greeting(int32_t kind)
 bool agrees(const NetPacket& p)
 {
     return strcmp(p.version, VERSION) == 0 && p.rules == rules_hash();
+}
+
+const char* const SEAT_NAMES[2] = {"pim", "draxel"};
+
+// A name or address as the window's font writes it: letters and digits, a blank for the rest.
+void window_text(const char* in, char* out, size_t capacity)
+{
+    size_t n = 0;
+    for (; in[n] && n + 1 < capacity; ++n) {
+        const char c = in[n];
+        out[n] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : ' ';
+    }
+    out[n] = '\0';
+}
+
+// The window's lines for what the network is doing now, turned toward this machine's player.
+void tell_window(NetPlay* np, World& w)
+{
+    char (*l)[40] = np->lines;
+    const char* me = SEAT_NAMES[np->seat];
+    char peer[64], name[24];
+    net_peer_name(&np->net, peer, sizeof peer);
+    window_text(peer, name, sizeof name);
+    const Rollback& r = np->rb;
+    const int32_t delay = r.local_upto - r.frame;
+    if (np->phase == NETPLAY_WAITING && np->net.hosting) {
+        snprintf(l[0], sizeof l[0], "%s", np->refused ? "refused another version" : "waiting for an opponent");
+        snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
+        snprintf(l[2], sizeof l[2], "you play %s", me);
+    } else if (np->phase == NETPLAY_WAITING) {
+        snprintf(l[0], sizeof l[0], "joining %s", np->address);
+        snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
+        snprintf(l[2], sizeof l[2], "you play %s", me);
+    } else if (np->phase != NETPLAY_PLAYING) {
+        snprintf(l[0], sizeof l[0], "connected to %s", name);
+        snprintf(l[1], sizeof l[1], "comparing versions");
+        snprintf(l[2], sizeof l[2], "you play %s", me);
+    } else if (w.game.countdown == COUNTDOWN_IDLE) {
+        snprintf(l[0], sizeof l[0], "you play %s", me);
+        snprintf(l[1], sizeof l[1], "%s at %s", SEAT_NAMES[np->seat ^ 1], name);
+        snprintf(l[2], sizeof l[2], "round trip %u ms", static_cast<unsigned>(np->round_trip));
+    } else {
+        snprintf(l[0], sizeof l[0], "you play %s", me);
+        snprintf(l[1], sizeof l[1], "round trip %u ms", static_cast<unsigned>(np->round_trip));
+        snprintf(l[2], sizeof l[2], "input delay %d frame%s", static_cast<int>(delay), delay == 1 ? "" : "s");
+    }
+    Labels& labels = w.session.labels;
+    labels.net_seat = np->seat;
+    for (int i = 0; i < 3; ++i)
+        labels.net[i] = l[i];
 }
 
 // Nobody's computer is named in a network match's replay: each machine knows only its own.
@@ -191,9 +242,17 @@ void tell_counts(const NetPlay* np)
 
 // The network match is over: what it recorded is saved, and the run goes on at this machine,
 // in its lobby.
-void end_play(NetPlay* np, World& w, Recordings* rec, const char* line)
+void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const char* shown)
 {
     say("%s", line);
+    snprintf(np->lines[0], sizeof np->lines[0], "%s", shown);
+    snprintf(np->lines[1], sizeof np->lines[1], "the network match is over");
+    snprintf(np->lines[2], sizeof np->lines[2], "the game plays on here");
+    Labels& labels = w.session.labels;
+    labels.net_seat = np->seat;
+    for (int i = 0; i < 3; ++i)
+        labels.net[i] = np->lines[i];
+    labels.note_left = NET_NOTE_FRAMES;
     if (np->phase == NETPLAY_PLAYING)
         tell_counts(np);
     if (np->phase == NETPLAY_PLAYING && rec->match_on) {
@@ -224,6 +283,7 @@ bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
             net_send(&np->net, greeting(NET_REFUSE));
             net_drop(&np->net);
             np->phase = NETPLAY_WAITING;
+            np->refused = true;
             return true;
         }
         net_send(&np->net, greeting(NET_WELCOME));
@@ -343,6 +403,7 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
     while (np->phase != NETPLAY_OFF && (e = net_poll(&np->net, &p)) != NET_NOTHING) {
         if (e == NET_CONNECTED) {
             np->phase = NETPLAY_GREETING;
+            np->refused = false;
             np->greeted_ms = now;
             if (!np->net.hosting)
                 net_send(&np->net, greeting(NET_HELLO));
@@ -352,11 +413,12 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
                 return false;
             }
             if (np->phase == NETPLAY_PLAYING)
-                end_play(np, w, rec, "the opponent's connection was lost; the network match is over");
+                end_play(np, w, rec, "the opponent's connection was lost; the network match is over",
+                         "the opponent was lost");
             else
                 np->phase = NETPLAY_WAITING;
         } else if (p.kind == NET_BYE && np->phase == NETPLAY_PLAYING) {
-            end_play(np, w, rec, "the opponent left; the network match is over");
+            end_play(np, w, rec, "the opponent left; the network match is over", "the opponent left");
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_STARTING) {
             begin_play(np, w, now);
             take_presses(np, w, p, now);
@@ -374,7 +436,8 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
         }
     }
     if (np->phase == NETPLAY_PLAYING && now - np->heard_ms > SILENCE_MS)
-        end_play(np, w, rec, "the opponent has not been heard for 2 seconds; the network match is over");
+        end_play(np, w, rec, "the opponent has not been heard for 2 seconds; the network match is over",
+                 "the opponent went silent");
     if (np->net.hosting && (np->phase == NETPLAY_GREETING || np->phase == NETPLAY_STARTING) &&
         now - np->greeted_ms > GREETING_MS) {
         net_drop(&np->net);  // a connection that never greeted holds the one place
@@ -392,6 +455,7 @@ bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings
     if (!o.host && !o.join)
         return true;
     const uint16_t port = static_cast<uint16_t>(o.net_port == NOT_GIVEN ? NET_PORT : o.net_port);
+    np->port = port;
     char why[160];
     np->seat = o.host ? PIM : DRAXEL;
     nobody[0].seat = nobody[1].seat = NO_SEAT;
@@ -416,6 +480,7 @@ bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings
             return false;
         }
         say("joining %s on port %u", address, static_cast<unsigned>(port));
+        window_text(address, np->address, sizeof np->address);
     }
     np->phase = NETPLAY_WAITING;
     return true;
@@ -433,6 +498,7 @@ NetTop netplay_top(NetPlay* np, World& w, uint32_t people)
     if (np->phase == NETPLAY_PLAYING && (rollback_mend(&np->rb, w) > 0 || np->resynced))
         np->computer->synced = 0;  // the trails it had seen were partly undone
     np->resynced = false;
+    tell_window(np, w);
     return NET_TOP_PLAYS;
 }
 

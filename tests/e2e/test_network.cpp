@@ -1,6 +1,10 @@
 // Network play end to end: two real desktop programs on loopback, the computer in both seats,
 // without pacing (the test preload). Each test names what it proves.
+#include "game/labels.h"
+#include "gfx/font.h"
 #include "platform/net.h"
+
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -460,6 +465,90 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
     EXPECT_TRUE(joiner.says("klavix: the host at 127.0.0.1 plays version 0.0.9-other, this is ")) << joiner.errors();
     EXPECT_FALSE(joiner.says("klavix: playing")) << joiner.errors();
     net_close(&fake_host);
+}
+
+namespace {
+
+uint32_t rgb_at(SDL_Surface* s, int x, int y)
+{
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    Uint32 value = 0;
+    std::memcpy(&value, p, s->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// A text's pixel, its smoothed edges too: every channel well lit (the trails are not).
+bool light(uint32_t rgb)
+{
+    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xC0 && (rgb & 0xFF) >= 0xC0;
+}
+
+}  // namespace
+
+// Before anyone connects, the window tells the one player at each machine what the network is
+// doing, in the band of the seat the other machine plays, turned toward this machine's player,
+// beside this player's own steering keys: a host waiting on its port, a joiner joining. Each
+// screen against the game's own drawing of those lines, in the label bands.
+TEST_F(Network, TheWindowSaysWhatTheNetworkIsDoing)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    glyphs_init();
+    constexpr int SHOT = 30;
+    const std::string p = std::to_string(port);
+    struct Case {
+        const char* name;
+        std::string arg;
+        int seat;
+        std::array<std::string, 3> lines;
+        std::array<const char*, STEER_KEYS> steer;
+    };
+    const Case cases[] = {
+        {"a host waits", host_arg(), 0, {"waiting for an opponent", "on port " + p, "you play pim"}, {"a", "z", "x", "c"}},
+        // Nobody listens on the joiner's port: it goes on joining until the host is given up.
+        {"a joiner joins", join_arg(), 1, {"joining 127 0 0 1", "on port " + p, "you play draxel"},
+         {"up", "down", "left", "right"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path shots = root / (c.seat ? "joiner-shots" : "host-shots");
+        fs::create_directories(shots);
+        Game& g = start(c.seat ? "joiner" : "host", {c.arg},
+                        {{"KLAVIX_SHOT_DIR", shots.string()},
+                         {"KLAVIX_SHOT_FRAMES", std::to_string(SHOT)},
+                         {"KLAVIX_QUIT_AT_FRAME", std::to_string(SHOT + 1)}});
+        ASSERT_TRUE(wait_end(g, 30));
+        EXPECT_TRUE(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0) << g.errors();
+        SDL_Surface* shot = SDL_LoadBMP((shots / ("frame-" + std::to_string(SHOT) + ".bmp")).c_str());
+        ASSERT_NE(shot, nullptr) << g.errors();
+        Labels l;
+        l.on = true;
+        l.kind = LABEL_NET;
+        l.net_seat = c.seat;
+        for (int i = 0; i < 3; ++i)
+            l.net[i] = c.lines[i].c_str();
+        for (int k = 0; k < STEER_KEYS; ++k)
+            l.steer[c.seat][k] = c.steer[k];
+        SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, shot->w, shot->h, 16, 0xF800, 0x07E0, 0x001F, 0);
+        labels_draw(&l, GameState(), want);
+        long drawn = 0, missing = 0, extra = 0;
+        for (const PixelBox& b : LABEL_BANDS)
+            for (int y = b.y0; y <= b.y1; ++y)
+                for (int x = b.x0; x <= b.x1; ++x) {
+                    const bool w = light(rgb_at(want, x, y)), s = light(rgb_at(shot, x, y));
+                    drawn += w;
+                    missing += w && !s;
+                    extra += s && !w;
+                }
+        SDL_FreeSurface(want);
+        SDL_FreeSurface(shot);
+        EXPECT_GT(drawn, 300);
+        EXPECT_EQ(missing, 0) << "pixels of the lines the window does not show";
+        EXPECT_EQ(extra, 0) << "white pixels in the bands beyond the lines and this player's keys";
+    }
+    SDL_Quit();
 }
 
 }  // namespace
