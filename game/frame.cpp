@@ -109,7 +109,7 @@ void frame_begin(World& w)
         lobby_texts(w.game, w.out.playfield, w.choice_names);
         if (w.session.desktop)
             lobby_score(w.session, w.out.playfield);
-        countdown_step(w.game, w.out);
+        countdown_step(w.game, rules_surfaces(w));
         countdown_digit(w.game, w.out.playfield);
     }
 }
@@ -127,7 +127,7 @@ void frame_rules(World& w)
 {
     if (w.game.match_running) {
         const GameState before = w.game;
-        match_step(w.game, w.out);
+        match_step(w.game, rules_surfaces(w));
         stand_after_step(&w.session.stand, before, w.game);
         if (!w.game.match_running)
             session_match_over(w.session, w.game);

@@ -69,6 +69,17 @@ void world_restore(World& w, const ReplayStart& s);
 // rally set up. Called at the end of start-up.
 void world_start(World& w);
 
+// What the rules draw on: the world's surfaces, without the screen when a crash is shown only
+// once confirmed (network play), since a rally start redraws the lives bars on it; the lives
+// bars then follow the confirmed frames. Called by the frame's steps and by the rollback.
+inline Surfaces rules_surfaces(const World& w)
+{
+    Surfaces out = w.out;
+    if (w.session.stand.confirm_first)
+        out.display = NULL;
+    return out;
+}
+
 // The base layer in the first two frames, then the lobby step while no match runs.
 // Called by the frame loop at the start of each frame.
 void frame_begin(World& w);

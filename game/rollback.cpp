@@ -151,7 +151,7 @@ void advance(Rollback* r, World& w)
     if (w.frame_counter < 2)
         ++w.frame_counter;  // the lobby step counts the first two frames, as it draws them
     if (!w.game.match_running)
-        countdown_step(w.game, w.out);
+        countdown_step(w.game, rules_surfaces(w));
     frame_input(w, snapshot);
     frame_rules(w);
     rollback_ran(r, w);
@@ -216,6 +216,7 @@ void rollback_begin(Rollback* r, const World& w, int seat, int delay)
     memset(r->depths, 0, sizeof r->depths);
     r->log_end = r->rally_at = r->wipes = r->trails = 0;
     r->panels_stale = false;
+    r->panel_lives[PIM] = r->panel_lives[DRAXEL] = -1;
     memset(r->local, 0, sizeof r->local);
     memset(r->remote, 0, sizeof r->remote);
     memset(r->predicted, 0, sizeof r->predicted);
@@ -259,7 +260,7 @@ int32_t rollback_mend(Rollback* r, World& w)
     r->wrong_from = -1;
     while (r->frame < now)
         advance(r, w);
-    if (r->panels_stale && w.out.display)
+    if (r->panels_stale && w.out.display && !w.session.stand.confirm_first)
         side_panels(w.out.display, w.game.lives, w.out.frame_picture, w.out.trail);
     r->panels_stale = false;
     if (depth > r->deepest)
@@ -346,6 +347,15 @@ void rollback_ran(Rollback* r, const World& w)
     slot(r->hashes, r->frame) = rollback_state_hash(w, r->frame, r->trails);
     ++r->frame;
     confirm(r);
+    // The lives bars of the newest confirmed frame, as a crash is shown: once it is confirmed.
+    if (!w.session.stand.confirm_first || !w.out.display)
+        return;
+    const int32_t* lives = r->confirmed == r->frame ? w.game.lives : r->saved[r->confirmed % ROLLBACK_SAVED].game.lives;
+    if (lives[PIM] != r->panel_lives[PIM] || lives[DRAXEL] != r->panel_lives[DRAXEL]) {
+        r->panel_lives[PIM] = lives[PIM];
+        r->panel_lives[DRAXEL] = lives[DRAXEL];
+        side_panels(w.out.display, r->panel_lives, w.out.frame_picture, w.out.trail);
+    }
 }
 
 bool rollback_confirmed_next(Rollback* r, uint32_t* snapshot)

@@ -59,6 +59,7 @@ struct Rollback {
     RollbackSave saved[ROLLBACK_SAVED];
     uint32_t log_end, rally_at, wipes, trails;
     bool panels_stale;  // a rally start was undone: the side panels show lives of another rally
+    int32_t panel_lives[2];  // the lives the side panels show, when they follow the confirmed frames
     uint32_t log[ROLLBACK_LOG];  // trail pixels: x, y << 8, player << 16
 };
 
@@ -105,7 +106,8 @@ void rollback_save(Rollback* r, const World& w);
 uint32_t rollback_snapshot(Rollback* r);
 
 // After the frame's rules ran: the trail pixels it painted go to the log, its hash is kept
-// and the frame counts as run. Called once per frame after the frame's end.
+// and the frame counts as run; where crashes wait for confirmation, the lives bars show the
+// newest confirmed frame's lives. Called once per frame after the frame's end.
 void rollback_ran(Rollback* r, const World& w);
 
 // The next confirmed frame's snapshot not yet handed out, oldest first; false when none is

@@ -120,6 +120,17 @@ Uint32 pixel_at(SDL_Surface* s, int x, int y)
     return v;
 }
 
+// The screen beside the window, where the side panels show the lives bars.
+std::vector<Uint32> panels(SDL_Surface* s)
+{
+    std::vector<Uint32> v;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (x < WINDOW_X || x >= WINDOW_X + WINDOW_W)
+                v.push_back(pixel_at(s, x, y));
+    return v;
+}
+
 // A press on its way: the frame it counts in, the presses, and when it arrives.
 struct Sent {
     int32_t frame;
@@ -380,7 +391,8 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
             return f == 0 ? DRAXEL_NORMAL : c.turns && f >= crash - 3 ? DRAXEL_UP : 0;
         };
         bool stood_on_prediction = false;
-        int32_t marked_at = -1, ring_at = -1, stand_frames = 0;
+        int32_t marked_at = -1, ring_at = -1, stand_frames = 0, bars_at = -1;
+        std::vector<Uint32> bars;  // the lives bars once the match's start is confirmed
         const int32_t end = crash + STAND_FRAMES + 12;
         for (int32_t t = 0; t < end; ++t) {
             if (t >= LATE) {
@@ -396,6 +408,10 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
             SDL_GetRGB(pixel_at(display.screen, ring_x, ring_y), display.screen->format, &red, &green, &blue);
             if (red > 200 && green > 200 && blue < 60 && ring_at < 0)
                 ring_at = t;
+            if (t == crash - 10)
+                bars = panels(display.screen);
+            else if (t > crash - 10 && bars_at < 0 && panels(display.screen) != bars)
+                bars_at = t;
             stand_frames += stand_frame;
         }
         EXPECT_TRUE(stood_on_prediction) << "the machine never ran the crash on its prediction";
@@ -403,11 +419,13 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
             EXPECT_EQ(marked_at, -1) << "a crash the real presses undid was marked";
             EXPECT_EQ(ring_at, -1) << "a ring of a crash the real presses undid was on the screen";
             EXPECT_EQ(w.session.stand.left, 0) << "a stand of an undone crash is left";
+            EXPECT_EQ(bars_at, -1) << "the lives bars showed a life lost in a crash the real presses undid";
             EXPECT_EQ(w.game.lives[PIM], LIVES_PER_MATCH);
             EXPECT_EQ(w.game.lives[DRAXEL], LIVES_PER_MATCH);
         } else {
             EXPECT_EQ(marked_at, crash + LATE) << "the marks appear when draxel's presses for the crash arrive";
             EXPECT_EQ(ring_at, crash + LATE) << "draxel's ring on the screen";
+            EXPECT_EQ(bars_at, crash + LATE) << "the lives bars count the crash once it is confirmed";
             EXPECT_EQ(stand_frames, STAND_FRAMES) << "the stand's frames in the match";
             EXPECT_EQ(w.game.lives[DRAXEL], LIVES_PER_MATCH - 1);
             EXPECT_EQ(w.session.stand.left, 0);
