@@ -58,7 +58,7 @@ void stand_marks(Stand* s, SDL_Surface* screen, const unsigned trail[2])
     s->fresh = false;
     if (!screen || s->marked || (s->confirm_first && !s->confirmed))
         return;
-    // The one moment a crash is shown to the players, whatever else (a sound) goes with it.
+    // The one moment a crash is marked: where crashes wait, once its frame is confirmed.
     s->marked = true;
     SDL_Rect window = {WINDOW_X, WINDOW_Y, WINDOW_W, WINDOW_H};
     SDL_Rect was;
