@@ -12,13 +12,13 @@
 
 #include <stdio.h>
 
-SDL_Surface* playfield_create()
+SDL_Surface* playfield_create(Uint32 flags)
 {
-    // In system memory and without run-length encoding, so its pixels are always there to read
+    // In system memory and without run-length encoding, its pixels are always there to read
     // without a lock. In video memory (a framebuffer console) the lock fails while another
     // console is shown, and the rules would read that frame's trails on one machine and not on
-    // its network peer.
-    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
+    // its network peer: only the handheld, which plays at one machine, asks for it.
+    SDL_Surface* s = SDL_CreateRGBSurface(flags, FIELD_W, FIELD_H, 16, 0, 0, 0, 0);
     if (!s) {
         char line[256];
         snprintf(line, sizeof line, "could not create the playfield: %s", SDL_GetError());
@@ -26,7 +26,7 @@ SDL_Surface* playfield_create()
         return NULL;
     }
     SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0);
-    if (SDL_MUSTLOCK(s)) {
+    if (!(flags & SDL_HWSURFACE) && SDL_MUSTLOCK(s)) {
         say("could not create the playfield: this SDL keeps its pixels where only a lock reaches them");
         SDL_FreeSurface(s);
         return NULL;
@@ -39,7 +39,7 @@ bool world_open(World& w, Display& d)
     if (!display_open(&d))
         return false;
     w.out.display = &d;
-    w.out.playfield = playfield_create();
+    w.out.playfield = playfield_create(d.playfield_flags);
     if (!w.out.playfield)
         return false;
     w.out.frame_picture = picture_frame();

@@ -41,10 +41,11 @@ struct World {
     }
 };
 
-// Creates the playfield with black as its transparent colour, readable without a lock, so the
-// rules read the same trails on every machine; null after one line on failure. Called by
-// start-up.
-SDL_Surface* playfield_create();
+// Creates the playfield with black as its transparent colour; null after one line on failure.
+// In system memory (the default, and every display's but the handheld's) it is readable without
+// a lock, so the rules read the same trails on every machine; one that would still need a lock
+// is refused. Called by start-up, with the display's flags.
+SDL_Surface* playfield_create(Uint32 flags = SDL_SWSURFACE);
 
 // Opens the display and makes the world's layers for it: the playfield and the frame picture.
 // False after one line when the display or the playfield cannot be made. Called by start-up,

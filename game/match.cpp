@@ -79,9 +79,9 @@ void match_step(GameState& g, const Surfaces& out)
     bool crash = false;
     // Both points are tested against the playfield as it stood before this step, since the
     // new pixels are painted only at the end: moving first gives neither player an edge.
-    // The game's playfield never needs a lock (playfield_create refuses one that does), so this
-    // read is the same on every machine. Another surface that cannot be locked this frame is
-    // taken as empty: a missed crash is put right by the next frame's test, a false one would
+    // Outside the handheld the playfield never needs a lock (playfield_create refuses one that
+    // does), so this read is the same on every machine. The handheld's, in video memory, and any
+    // other surface that cannot be locked this frame is taken as empty: a missed crash is put right by the next frame's test, a false one would
     // cost a life for nothing.
     const bool readable = field_lock(out.playfield);
     for (int p = PIM; p <= DRAXEL; ++p) {

@@ -177,6 +177,7 @@ bool display_open(Display* d)
     }
     d->window = d->screen;
     d->scale = 1;
+    d->playfield_flags = SDL_HWSURFACE;
     return true;
 }
 

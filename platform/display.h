@@ -38,12 +38,16 @@ struct Display {
     // screen's size when the player gave it (0: the size SDL reports).
     bool start_fullscreen;
     int given_w, given_h;
+    // How the playfield is made: the handheld's asks for video memory, where its blits are the
+    // hardware's; everywhere else it lives in system memory, readable without a lock, so that
+    // two machines of a network match read the same trails.
+    Uint32 playfield_flags;
 
     Display()
         : screen(NULL), fps(), presents(0), window(NULL), scale(1), left(0), top(0), colours(NULL),
           desktop_w(0), desktop_h(0), window_bpp(SCREEN_BPP), fullscreen(false),
           icon(NULL), alt_pressed(false), presents_per_wait(1), unwaited(0),
-          start_fullscreen(false), given_w(0), given_h(0)
+          start_fullscreen(false), given_w(0), given_h(0), playfield_flags(SDL_SWSURFACE)
     {
     }
 };
