@@ -120,32 +120,105 @@ void view_of(const World& w, const GameState& g, const int32_t wins[2])
     view.frame_counter = 2;
 }
 
-// Every frame confirmed since the last call goes to the recordings, as a live run's frames do.
-void record_confirmed(NetPlay* np, const World& w, Recordings* rec)
+// The state a confirmed frame left, as the frame after it started or as the world stands.
+const GameState& after_frame(const Rollback* r, const World& w, int32_t f, const int32_t** wins)
+{
+    if (f + 1 < r->frame) {
+        const RollbackSave& after = r->saved[(f + 1) % ROLLBACK_SAVED];
+        *wins = after.wins;
+        return after.game;
+    }
+    *wins = w.session.wins;
+    return w.game;
+}
+
+// What a confirmed frame was to a replay (NetKeptKind bits), as this machine ran it.
+unsigned char kind_of(const Rollback* r, const World& w, int32_t f)
+{
+    const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
+    const int32_t* wins;
+    const GameState& after = after_frame(r, w, f, &wins);
+    unsigned char kind = 0;
+    if (at.stand.left > 0)
+        kind |= NET_KEPT_STAND;
+    if (at.game.match_running && !after.match_running)
+        kind |= NET_KEPT_ENDED;
+    if (after.match_running || after.countdown != COUNTDOWN_IDLE)
+        kind |= NET_KEPT_ON;
+    return kind;
+}
+
+// One confirmed frame to the recordings, as a live run's frame goes: its snapshot and kind are
+// this machine's, or the host's where the host mended this machine.
+void record_frame(NetPlay* np, const World& w, int32_t f, uint32_t snapshot, unsigned char kind)
+{
+    const Rollback* r = &np->rb;
+    if (np->net.hosting) {
+        np->kept[f % ROLLBACK_INPUTS] = snapshot;
+        np->kept_kinds[f % ROLLBACK_INPUTS] = kind;
+    }
+    if (kind & NET_KEPT_STAND) {
+        ++np->stood;  // a stand's frame: a playback stands there by itself, as after a live crash
+        return;
+    }
+    const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
+    view_of(w, at.game, at.wins);
+    recordings_begin(np->rec, view, SOURCE_LIVE, false, nobody);
+    recordings_add(np->rec, SOURCE_LIVE, snapshot);
+    const int32_t* wins;
+    const GameState& after = after_frame(r, w, f, &wins);
+    view_of(w, after, wins);
+    view.game.match_running = (kind & NET_KEPT_ON) ? 1 : 0;
+    if (!(kind & NET_KEPT_ON))
+        view.game.countdown = COUNTDOWN_IDLE;
+    recordings_frame_done(np->rec, view, SOURCE_LIVE, (kind & NET_KEPT_ENDED) != 0);
+}
+
+// Every confirmed frame is heard at once, as the frame both machines ran, never as a prediction
+// ran it. It goes to the recordings once both machines' hashes were found alike at it or after
+// it: a joiner whose state went astray records the host's frames instead, with the host's
+// state, so both keep the same replay. A frame about to leave the kept states is recorded as it
+// stands, so that nothing is lost when the hashes are slow to come.
+void record_confirmed(NetPlay* np, const World& w)
+{
+    Rollback* r = &np->rb;
+    for (; np->sounded < r->confirmed; ++np->sounded) {
+        const RollbackSave& at = r->saved[np->sounded % ROLLBACK_SAVED];
+        const int32_t* wins;
+        if (at.stand.left == 0)
+            sound_effects(frame_effects(at.game, after_frame(r, w, np->sounded, &wins)));
+    }
+    int32_t upto = r->confirmed;
+    if (!np->net.hosting) {
+        const int32_t leaving = r->frame - ROLLBACK_SAVED + 2;
+        const int32_t wait = np->agreed > leaving ? np->agreed : leaving;
+        upto = wait < upto ? wait : upto;
+    }
+    uint32_t snapshot = 0;
+    while (r->handed < upto) {
+        const int32_t f = r->handed;
+        rollback_confirmed_next(r, &snapshot);
+        record_frame(np, w, f, snapshot, kind_of(r, w, f));
+    }
+}
+
+// The joiner took the host's state after frame `to`: the frames up to it not yet recorded go to
+// the recordings as the host recorded them, where the host's packet holds them.
+void record_hosts(NetPlay* np, const World& w, const NetPacket& p)
 {
     Rollback* r = &np->rb;
     uint32_t snapshot = 0;
-    while (r->handed < r->confirmed) {
+    while (r->handed <= p.confirmed && r->handed < r->confirmed) {
         const int32_t f = r->handed;
-        const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
         rollback_confirmed_next(r, &snapshot);
-        if (at.stand.left > 0) {
-            ++np->stood;  // a stand's frame: a playback stands there by itself, as after a live crash
-            continue;
-        }
-        view_of(w, at.game, at.wins);
-        recordings_begin(rec, view, SOURCE_LIVE, false, nobody);
-        recordings_add(rec, SOURCE_LIVE, snapshot);
-        if (f + 1 < r->frame) {
-            const RollbackSave& after = r->saved[(f + 1) % ROLLBACK_SAVED];
-            view_of(w, after.game, after.wins);
-        } else {
-            view_of(w, w.game, w.session.wins);
-        }
-        recordings_frame_done(rec, view, SOURCE_LIVE, at.game.match_running && !view.game.match_running);
-        // Heard as the frame both machines ran, never as a prediction ran it.
-        sound_effects(frame_effects(at.game, view.game));
+        const int32_t k = f - p.kept_from;
+        if (k >= 0 && k < NET_KEPT)
+            record_frame(np, w, f, p.kept[k], p.kept_kinds[k]);
+        else
+            record_frame(np, w, f, snapshot, kind_of(r, w, f));
     }
+    if (np->agreed < p.confirmed + 1)
+        np->agreed = p.confirmed + 1;
 }
 
 void send_presses(NetPlay* np)
@@ -210,6 +283,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     w.session.stand.on = true;
     w.session.stand.confirm_first = true;
     np->stood = 0;
+    np->agreed = np->sounded = 0;
     rollback_begin(&np->rb, w, np->seat, delay);
     np->phase = NETPLAY_PLAYING;
     np->heard_ms = now;
@@ -255,6 +329,10 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
     labels.note_left = NET_NOTE_FRAMES;
     if (np->phase == NETPLAY_PLAYING)
         tell_counts(np);
+    if (np->phase == NETPLAY_PLAYING) {
+        np->agreed = np->rb.confirmed;  // no hash comes any more: what was confirmed is kept
+        record_confirmed(np, w);
+    }
     if (np->phase == NETPLAY_PLAYING && rec->match_on) {
         view_of(w, w.game, w.session.wins);
         view.game.match_running = 0;
@@ -345,6 +423,7 @@ void send_state(NetPlay* np, const World& w, uint32_t now)
 {
     if (!np->net.hosting || (np->mend_ms != 0 && now - np->mend_ms < 1000))
         return;
+    record_confirmed(np, w);  // the frames it sends as recorded are all in the ring
     NetPacket p;
     memset(&p, 0, sizeof p);
     p.kind = NET_STATE;
@@ -355,6 +434,11 @@ void send_state(NetPlay* np, const World& w, uint32_t now)
     if (p.trail_count < 0)
         return;
     state_values(g, wins, stand_left, p.values);
+    p.kept_from = p.confirmed - (NET_KEPT - 1) > 0 ? p.confirmed - (NET_KEPT - 1) : 0;
+    for (int32_t k = 0; k < NET_KEPT && p.kept_from + k <= p.confirmed; ++k) {
+        p.kept[k] = np->kept[(p.kept_from + k) % ROLLBACK_INPUTS];
+        p.kept_kinds[k] = np->kept_kinds[(p.kept_from + k) % ROLLBACK_INPUTS];
+    }
     p.trails = trails_out;
     net_send(&np->net, p);
     np->mend_ms = now;
@@ -378,6 +462,8 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
         ++np->sampled;
     }
     const RollbackCheck check = rollback_check(r, p.confirmed, p.hash);
+    if (check == CHECK_SAME && np->agreed < p.confirmed + 1)
+        np->agreed = p.confirmed + 1;
     if (check == CHECK_SAME && np->differing) {
         np->differing = false;
         ++np->mended;
@@ -429,8 +515,10 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
             int32_t wins[2];
             int32_t stand_left = 0;
             state_of(p.values, &g, wins, &stand_left);
-            if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count))
+            if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count)) {
                 np->resynced = true;
+                record_hosts(np, w, p);
+            }
         } else if (!greet(np, w, p, now)) {
             return false;
         }
@@ -536,7 +624,7 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
     rollback_save(r, w);
     // A crash's stand: the rules wait on both machines alike, the presses still go both ways.
     if (rollback_stand(r, w, people & seat_controls(np->seat))) {
-        record_confirmed(np, w, np->rec);
+        record_confirmed(np, w);
         send_presses(np);
         return true;
     }
@@ -579,7 +667,7 @@ void netplay_ran(NetPlay* np, const World& w)
     if (np->phase != NETPLAY_PLAYING)
         return;
     rollback_ran(&np->rb, w);
-    record_confirmed(np, w, np->rec);
+    record_confirmed(np, w);
     send_presses(np);
 }
 

@@ -14,7 +14,7 @@ const enet_uint8 CHANNEL_PRESSES = 1;
 const size_t HEADER = 3;
 const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4;
 const size_t PRESSES_FIXED = HEADER + 10 + 16;  // ack, first, count, lead; confirmed, hash, stamp, echo
-const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4;  // frame, values, pixels
+const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT;  // frame, values, pixels, kept
 // Frames beyond any match: a larger number is not a frame but a fault or an attack.
 const int32_t FRAME_MAX = 1 << 30;
 
@@ -113,6 +113,11 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         for (int k = 0; k < NET_STATE_VALUES; ++k)
             put32(o, static_cast<uint32_t>(p.values[k]));
         put32(o, static_cast<uint32_t>(p.trail_count));
+        put32(o, static_cast<uint32_t>(p.kept_from));
+        for (int k = 0; k < NET_KEPT; ++k)
+            put32(o, p.kept[k]);
+        memcpy(o, p.kept_kinds, NET_KEPT);
+        o += NET_KEPT;
         if (p.trail_count > 0)
             memcpy(o, p.trails, 3 * static_cast<size_t>(p.trail_count));
     }
@@ -173,8 +178,16 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
         if (count > NET_TRAILS_MAX || size != STATE_FIXED + 3 * static_cast<size_t>(count))
             return false;
         p->trail_count = static_cast<int32_t>(count);
+        p->kept_from = static_cast<int32_t>(get32(i));
+        for (int k = 0; k < NET_KEPT; ++k)
+            p->kept[k] = get32(i);
+        for (int k = 0; k < NET_KEPT; ++k) {
+            p->kept_kinds[k] = *i++;
+            if (p->kept_kinds[k] > NET_KEPT_KINDS)
+                return false;
+        }
         p->trails = i;
-        return frame_in_range(p->confirmed, 0);
+        return frame_in_range(p->confirmed, 0) && frame_in_range(p->kept_from, 0) && p->kept_from <= p->confirmed;
     }
     case NET_BYE:
     case NET_FIND:

@@ -12,7 +12,8 @@ enum {
     NET_PACKET_MAX = 3 + 10 + 4 * NET_WORDS_MAX + 16,
     NET_STATE_VALUES = 19,    // a state's numbers: the rules' state, the score and the stand's frames
     NET_TRAILS_MAX = 253 * 224,  // trail pixels a state carries: the playfield's, at most
-    NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 3 * NET_TRAILS_MAX
+    NET_KEPT = 32,            // the host's newest confirmed frames as its replay holds them, in a state
+    NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT + 3 * NET_TRAILS_MAX
 };
 
 enum NetKind {
@@ -24,6 +25,13 @@ enum NetKind {
     NET_FIND = 6,     // a joiner's broadcast: who hosts here?
     NET_HERE = 7,     // a waiting host's answer
     NET_STATE = 8     // the host's state after a confirmed frame, for a joiner gone astray
+};
+
+enum NetKeptKind {
+    NET_KEPT_STAND = 1,  // a frame of a stand after a crash: no rules ran, the replay leaves it out
+    NET_KEPT_ENDED = 2,  // the match ended in the frame
+    NET_KEPT_ON = 4,     // a match or its countdown is under way after the frame
+    NET_KEPT_KINDS = 7
 };
 
 struct NetPacket {
@@ -44,6 +52,9 @@ struct NetPacket {
     // NET_STATE: the frame is in confirmed
     int32_t values[NET_STATE_VALUES];
     int32_t trail_count;
+    int32_t kept_from;  // the frame of kept[0]: the host's frames up to the state's, as recorded
+    uint32_t kept[NET_KEPT];          // each frame's snapshot
+    unsigned char kept_kinds[NET_KEPT];  // NetKeptKind bits of each frame
     const unsigned char* trails;  // 3 bytes a pixel, inside the datagram until the next net_poll
 };
 

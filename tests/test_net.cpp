@@ -37,7 +37,7 @@ NetPacket presses()
 
 std::vector<unsigned char> bytes(const NetPacket& p)
 {
-    std::vector<unsigned char> b(NET_PACKET_MAX);
+    std::vector<unsigned char> b(NET_STATE_MAX);
     b.resize(net_encode(p, b.data(), b.size()));
     return b;
 }
@@ -70,6 +70,9 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     const unsigned char pixels[6] = {86, 111, 0, 252, 223, 1};
     state.trail_count = 2;
     state.trails = pixels;
+    state.kept_from = 469;
+    state.kept[31] = 0x3000u;
+    state.kept_kinds[31] = NET_KEPT_ENDED | NET_KEPT_STAND;
     const std::vector<unsigned char> whole = bytes(state);
     ASSERT_TRUE(net_parse(whole.data(), whole.size(), &q));
     EXPECT_EQ(q.confirmed, 500);
@@ -77,6 +80,9 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     EXPECT_EQ(q.values[NET_STATE_VALUES - 1], NET_STATE_VALUES - 4);
     ASSERT_EQ(q.trail_count, 2);
     EXPECT_EQ(std::memcmp(q.trails, pixels, 6), 0);
+    EXPECT_EQ(q.kept_from, 469);
+    EXPECT_EQ(q.kept[31], 0x3000u);
+    EXPECT_EQ(q.kept_kinds[31], NET_KEPT_ENDED | NET_KEPT_STAND);
 
     struct Case {
         const char* what;
@@ -121,6 +127,14 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     b = whole;
     b[3 + 4 + 4 * NET_STATE_VALUES] = 3;  // three pixels told, two carried
     cases.push_back({"a state telling more pixels than it carries", b});
+    const size_t kept_at = 3 + 4 + 4 * NET_STATE_VALUES + 4;
+    b = whole;
+    b[kept_at] = 0xF5;  // 501: kept frames from after the state's own
+    b[kept_at + 1] = 1;
+    cases.push_back({"a state keeping frames after its own", b});
+    b = whole;
+    b[kept_at + 4 + 4 * NET_KEPT] = NET_KEPT_KINDS + 1;
+    cases.push_back({"a kept frame of an unknown kind", b});
     cases.push_back({"a datagram larger than any packet", std::vector<unsigned char>(NET_PACKET_MAX + 1, 'K')});
     for (const Case& c : cases)
         EXPECT_FALSE(net_parse(c.data.data(), c.data.size(), &q)) << c.what;

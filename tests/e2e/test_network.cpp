@@ -345,8 +345,8 @@ std::string all_said(const Game& g)
 // joiner's word for one frame of the match, in every packet that carries it, so the host runs
 // that frame otherwise than the joiner. The confirmed frames' hashes find it, each side says
 // so in one line, the host's state is sent and taken, the hashes agree again, and the match
-// plays on to the same end on both machines (the states part once and are mended once; the
-// replays' headers agree) with the host's replay whole.
+// plays on to the same end on both machines (the states part once and are mended once), with
+// the same replay on both.
 TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
 {
     const uint16_t proxied = static_cast<uint16_t>(port + 2);
@@ -382,19 +382,16 @@ TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
     ASSERT_GE(b.size(), 1u);
     const std::string ra = bytes_of(a[0]);
     const std::string rb = bytes_of(b[0]);
-    const size_t header = 148;  // the replay's header: version, seats, frames, the state it starts from
-    ASSERT_GT(ra.size(), header);
-    ASSERT_GT(rb.size(), header);
-    // The frames a replay counts leave out the stands after crashes, and before the mend each
-    // machine stood after crashes of its own: the headers agree but for that count.
-    const size_t frames_at = 48;
-    std::string ha = ra.substr(0, header), hb = rb.substr(0, header);
-    ha.replace(frames_at, 4, 4, '\0');
-    hb.replace(frames_at, 4, 4, '\0');
-    EXPECT_EQ(ha, hb) << "the match was played otherwise on the two machines";
-    Game& watch = start("watch", {"--replay=" + a[0].string()});
-    ASSERT_TRUE(wait_end(watch, 60));
-    EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << all_said(watch);
+    // The joiner recorded the frames it had run otherwise as the host ran them, and took the
+    // host's state: both keep the same replay, and each plays back to its end on its own.
+    EXPECT_EQ(ra, rb) << "the replays differ after the mend";
+    for (const auto& replay : {a[0], b[0]}) {
+        Game& watch = start("watch", {"--replay=" + replay.string()});
+        ASSERT_TRUE(wait_end(watch, 60));
+        EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << all_said(watch);
+        EXPECT_FALSE(watch.says("not playable")) << all_said(watch);
+        fs::remove_all(root / "watch");
+    }
 }
 
 // A peer killed in the middle of a match: the other side says so in one line within a few

@@ -24,7 +24,9 @@ bool same(const NetPacket& a, const NetPacket& b)
         return std::strcmp(a.version, b.version) == 0 && a.rules == b.rules;
     if (a.kind == NET_STATE)
         return a.confirmed == b.confirmed && std::memcmp(a.values, b.values, sizeof a.values) == 0 &&
-               a.trail_count == b.trail_count &&
+               a.trail_count == b.trail_count && a.kept_from == b.kept_from &&
+               std::memcmp(a.kept, b.kept, sizeof a.kept) == 0 &&
+               std::memcmp(a.kept_kinds, b.kept_kinds, sizeof a.kept_kinds) == 0 &&
                std::memcmp(a.trails, b.trails, 3 * static_cast<size_t>(a.trail_count)) == 0;
     if (a.kind != NET_PRESSES)
         return true;

@@ -33,6 +33,11 @@ int main(int argc, char** argv)
         p.echo = 4990;
         for (int k = 0; k < NET_STATE_VALUES; ++k)
             p.values[k] = k;
+        p.kept_from = 64;
+        for (int k = 0; k < NET_KEPT; ++k) {
+            p.kept[k] = 0x1000u * static_cast<uint32_t>(k & 3);
+            p.kept_kinds[k] = static_cast<unsigned char>(k % (NET_KEPT_KINDS + 1));
+        }
         p.trail_count = 2;
         p.trails = pixels;
         static unsigned char out[NET_STATE_MAX];
