@@ -120,24 +120,11 @@ void view_of(const World& w, const GameState& g, const int32_t wins[2])
     view.frame_counter = 2;
 }
 
-// The state a confirmed frame left, as the frame after it started or as the world stands.
-const GameState& after_frame(const Rollback* r, const World& w, int32_t f, const int32_t** wins)
-{
-    if (f + 1 < r->frame) {
-        const RollbackSave& after = r->saved[(f + 1) % ROLLBACK_SAVED];
-        *wins = after.wins;
-        return after.game;
-    }
-    *wins = w.session.wins;
-    return w.game;
-}
-
 // What a confirmed frame was to a replay (NetKeptKind bits), as this machine ran it.
 unsigned char kind_of(const Rollback* r, const World& w, int32_t f)
 {
     const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
-    const int32_t* wins;
-    const GameState& after = after_frame(r, w, f, &wins);
+    const GameState& after = f + 1 < r->frame ? r->saved[(f + 1) % ROLLBACK_SAVED].game : w.game;
     unsigned char kind = 0;
     if (at.stand.left > 0)
         kind |= NET_KEPT_STAND;
@@ -148,75 +135,68 @@ unsigned char kind_of(const Rollback* r, const World& w, int32_t f)
     return kind;
 }
 
-// One confirmed frame to the recordings, as a live run's frame goes: its snapshot and kind are
-// this machine's, or the host's where the host mended this machine.
-void record_frame(NetPlay* np, const World& w, int32_t f, uint32_t snapshot, unsigned char kind)
+// One confirmed frame to the recordings, as a live run's frame goes.
+void record_frame(NetPlay* np, const World& w, const NetFrame& e)
 {
-    const Rollback* r = &np->rb;
-    if (np->net.hosting) {
-        np->kept[f % ROLLBACK_INPUTS] = snapshot;
-        np->kept_kinds[f % ROLLBACK_INPUTS] = kind;
-    }
-    if (kind & NET_KEPT_STAND) {
+    if (e.kind & NET_KEPT_STAND) {
         ++np->stood;  // a stand's frame: a playback stands there by itself, as after a live crash
         return;
     }
-    const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
-    view_of(w, at.game, at.wins);
+    view_of(w, e.game, e.wins);
     recordings_begin(np->rec, view, SOURCE_LIVE, false, nobody);
-    recordings_add(np->rec, SOURCE_LIVE, snapshot);
-    const int32_t* wins;
-    const GameState& after = after_frame(r, w, f, &wins);
-    view_of(w, after, wins);
-    view.game.match_running = (kind & NET_KEPT_ON) ? 1 : 0;
-    if (!(kind & NET_KEPT_ON))
-        view.game.countdown = COUNTDOWN_IDLE;
-    recordings_frame_done(np->rec, view, SOURCE_LIVE, (kind & NET_KEPT_ENDED) != 0);
+    recordings_add(np->rec, SOURCE_LIVE, e.snapshot);
+    view.game.match_running = (e.kind & NET_KEPT_ON) ? 1 : 0;
+    view.game.countdown = (e.kind & NET_KEPT_ON) ? view.game.countdown : COUNTDOWN_IDLE;
+    recordings_frame_done(np->rec, view, SOURCE_LIVE, (e.kind & NET_KEPT_ENDED) != 0);
 }
 
 // Every confirmed frame is heard at once, as the frame both machines ran, never as a prediction
-// ran it. It goes to the recordings once both machines' hashes were found alike at it or after
-// it: a joiner whose state went astray records the host's frames instead, with the host's
-// state, so both keep the same replay. A frame about to leave the kept states is recorded as it
-// stands, so that nothing is lost when the hashes are slow to come.
+// ran it, and kept for the recordings. The host records it at once; the joiner once both
+// machines' hashes were found alike at it or after it, since a joiner whose state went astray
+// records the host's frames instead, sent with the host's state, so both keep the same replay.
+// A frame about to leave the kept ones is recorded as it stands: nothing is lost when the
+// hashes are slow to come.
 void record_confirmed(NetPlay* np, const World& w)
 {
     Rollback* r = &np->rb;
-    for (; np->sounded < r->confirmed; ++np->sounded) {
-        const RollbackSave& at = r->saved[np->sounded % ROLLBACK_SAVED];
-        const int32_t* wins;
-        if (at.stand.left == 0)
-            sound_effects(frame_effects(at.game, after_frame(r, w, np->sounded, &wins)));
+    uint32_t snapshot = 0;
+    while (rollback_confirmed_next(r, &snapshot)) {
+        const int32_t f = r->handed - 1;
+        const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
+        NetFrame& e = np->frames[f % NET_FRAMES];
+        e.game = at.game;
+        e.wins[PIM] = at.wins[PIM];
+        e.wins[DRAXEL] = at.wins[DRAXEL];
+        e.snapshot = snapshot;
+        e.kind = kind_of(r, w, f);
+        if (f >= np->sounded && !(e.kind & NET_KEPT_STAND)) {
+            sound_effects(frame_effects(at.game, f + 1 < r->frame ? r->saved[(f + 1) % ROLLBACK_SAVED].game : w.game));
+            np->sounded = f + 1;
+        }
     }
-    int32_t upto = r->confirmed;
+    int32_t upto = r->handed;
     if (!np->net.hosting) {
-        const int32_t leaving = r->frame - ROLLBACK_SAVED + 2;
+        const int32_t leaving = r->handed - NET_FRAMES / 2;
         const int32_t wait = np->agreed > leaving ? np->agreed : leaving;
         upto = wait < upto ? wait : upto;
     }
-    uint32_t snapshot = 0;
-    while (r->handed < upto) {
-        const int32_t f = r->handed;
-        rollback_confirmed_next(r, &snapshot);
-        record_frame(np, w, f, snapshot, kind_of(r, w, f));
-    }
+    for (; np->recorded < upto; ++np->recorded)
+        record_frame(np, w, np->frames[np->recorded % NET_FRAMES]);
 }
 
-// The joiner took the host's state after frame `to`: the frames up to it not yet recorded go to
-// the recordings as the host recorded them, where the host's packet holds them.
-void record_hosts(NetPlay* np, const World& w, const NetPacket& p)
+// The joiner took the host's state after a frame: the frames up to it not yet recorded are
+// those the host recorded, where its packet holds them, and the frames after it ran again.
+void take_hosts_frames(NetPlay* np, const NetPacket& p)
 {
-    Rollback* r = &np->rb;
-    uint32_t snapshot = 0;
-    while (r->handed <= p.confirmed && r->handed < r->confirmed) {
-        const int32_t f = r->handed;
-        rollback_confirmed_next(r, &snapshot);
+    for (int32_t f = np->recorded; f <= p.confirmed; ++f) {
         const int32_t k = f - p.kept_from;
-        if (k >= 0 && k < NET_KEPT)
-            record_frame(np, w, f, p.kept[k], p.kept_kinds[k]);
-        else
-            record_frame(np, w, f, snapshot, kind_of(r, w, f));
+        if (k >= 0 && k < NET_KEPT && f < np->rb.handed) {
+            np->frames[f % NET_FRAMES].snapshot = p.kept[k];
+            np->frames[f % NET_FRAMES].kind = p.kept_kinds[k];
+        }
     }
+    if (np->rb.handed > p.confirmed + 1)
+        np->rb.handed = p.confirmed + 1;
     if (np->agreed < p.confirmed + 1)
         np->agreed = p.confirmed + 1;
 }
@@ -283,7 +263,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     w.session.stand.on = true;
     w.session.stand.confirm_first = true;
     np->stood = 0;
-    np->agreed = np->sounded = 0;
+    np->agreed = np->sounded = np->recorded = 0;
     rollback_begin(&np->rb, w, np->seat, delay);
     np->phase = NETPLAY_PLAYING;
     np->heard_ms = now;
@@ -436,8 +416,9 @@ void send_state(NetPlay* np, const World& w, uint32_t now)
     state_values(g, wins, stand_left, p.values);
     p.kept_from = p.confirmed - (NET_KEPT - 1) > 0 ? p.confirmed - (NET_KEPT - 1) : 0;
     for (int32_t k = 0; k < NET_KEPT && p.kept_from + k <= p.confirmed; ++k) {
-        p.kept[k] = np->kept[(p.kept_from + k) % ROLLBACK_INPUTS];
-        p.kept_kinds[k] = np->kept_kinds[(p.kept_from + k) % ROLLBACK_INPUTS];
+        const NetFrame& e = np->frames[(p.kept_from + k) % NET_FRAMES];
+        p.kept[k] = e.snapshot;
+        p.kept_kinds[k] = static_cast<unsigned char>(e.kind);
     }
     p.trails = trails_out;
     net_send(&np->net, p);
@@ -515,9 +496,10 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
             int32_t wins[2];
             int32_t stand_left = 0;
             state_of(p.values, &g, wins, &stand_left);
+            record_confirmed(np, w);  // every confirmed frame kept before some are taken over
             if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count)) {
                 np->resynced = true;
-                record_hosts(np, w, p);
+                take_hosts_frames(np, p);
             }
         } else if (!greet(np, w, p, now)) {
             return false;

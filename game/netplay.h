@@ -21,6 +21,17 @@ enum NetPhase {
     NETPLAY_PLAYING
 };
 
+enum { NET_FRAMES = 128 };  // confirmed frames kept for the recordings: hashes to come and the host's
+
+// A confirmed frame as a replay takes it: the state it started from, its snapshot and what it
+// was (NetKeptKind bits).
+struct NetFrame {
+    GameState game;
+    int32_t wins[2];
+    uint32_t snapshot;
+    uint32_t kind;
+};
+
 struct NetPlay {
     Net net;
     int32_t phase;       // NetPhase
@@ -50,8 +61,8 @@ struct NetPlay {
     int32_t stood;       // confirmed frames of stands after crashes
     int32_t agreed;      // the frames before this one were found alike on both machines, or mended
     int32_t sounded;     // confirmed frames whose sounds were played
-    uint32_t kept[ROLLBACK_INPUTS];           // the host's recorded frames' snapshots, by frame
-    unsigned char kept_kinds[ROLLBACK_INPUTS];  // and their NetKeptKind bits
+    int32_t recorded;    // confirmed frames gone to the recordings
+    NetFrame frames[NET_FRAMES];  // confirmed frames waiting for the recordings, and the newest recorded
     uint16_t port;       // the port hosted or joined on
     bool refused;        // the host refused an opponent of another version and waits again
     char address[24];    // the joined host's address as the window writes it
@@ -61,7 +72,7 @@ struct NetPlay {
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), port(0), refused(false), computer(0), rec(0)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), computer(0), rec(0)
     {
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';

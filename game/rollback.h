@@ -11,7 +11,7 @@
 enum {
     ROLLBACK_WINDOW = 8,     // frames run on a prediction before the game waits for the peer
     ROLLBACK_DELAY_MAX = 3,  // frames a local press waits before it counts
-    ROLLBACK_SAVED = 24,     // states kept: the window, the delay, a round trip of hashes and room to spare
+    ROLLBACK_SAVED = 16,     // states kept: the window, the delay and room to spare
     ROLLBACK_INPUTS = 32,    // presses and hashes kept, by frame
     // Trail pixels of the rally in force and those after it: a rally paints two pixels a frame,
     // each on an empty one, so it never paints more than the field holds.
