@@ -264,6 +264,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     w.session.stand.confirm_first = true;
     np->stood = 0;
     np->agreed = np->sounded = np->recorded = 0;
+    np->peer_started = false;
     rollback_begin(&np->rb, w, np->seat, delay);
     np->phase = NETPLAY_PLAYING;
     np->heard_ms = now;
@@ -431,6 +432,7 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
 {
     Rollback* r = &np->rb;
     np->heard_ms = now;
+    np->peer_started = true;
     if (p.ack > np->peer_ack)
         np->peer_ack = p.ack < r->local_upto ? p.ack : r->local_upto;
     for (int32_t k = 0; k < p.count; ++k)
@@ -578,6 +580,14 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
         return false;  // nobody chooses in the lobby until both machines play the same frames
     const uint32_t now = SDL_GetTicks();
     Rollback* r = &np->rb;
+    // The host starts on the joiner's first presses, half a round trip after the joiner could:
+    // the joiner's first frame waits for the host's first presses, else it would run the whole
+    // round trip ahead of them and wait at the window's end.
+    if (!np->net.hosting && !np->peer_started) {
+        send_presses(np);
+        SDL_Delay(1);
+        return true;
+    }
     if (!rollback_ready(r)) {
         if (!np->stall_from) {
             ++np->stalls;

@@ -55,6 +55,7 @@ struct NetPlay {
     int32_t mended;      // times they agreed again after differing
     uint32_t mend_ms;    // when the host last sent its state to mend the joiner
     bool resynced;       // the joiner took the host's state: the computer must look again
+    bool peer_started;   // the peer's presses have come since the match began
     bool told_delay;     // the first countdown has told the round trip and the input delay
     bool ended;          // the network match is over: the run plays on at this machine
     bool stand_was_on;   // the stand after a crash as this machine's settings have it
@@ -72,7 +73,7 @@ struct NetPlay {
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), computer(0), rec(0)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), computer(0), rec(0)
     {
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';

@@ -354,7 +354,7 @@ TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
     Game* joiner = nullptr;
     // A press that counts in a frame of a stand after a crash is read by no rules, so flipping it
     // changes nothing on either machine: then the match is played again with a later frame's.
-    for (int from : {200, 500, 800}) {
+    for (int from : {200, 330, 470, 610, 750, 890}) {
         for (const char* name : {"proxy", "host", "joiner"})
             fs::remove_all(root / name);
         Game& relay = start_program("proxy", KLAVIX_NET_PROXY,
