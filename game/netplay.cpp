@@ -176,7 +176,7 @@ void record_confirmed(NetPlay* np, const World& w)
     }
     int32_t upto = r->handed;
     if (!np->net.hosting) {
-        const int32_t leaving = r->handed - NET_FRAMES / 2;
+        const int32_t leaving = r->handed - (NET_FRAMES - 16);
         const int32_t wait = np->agreed > leaving ? np->agreed : leaving;
         upto = wait < upto ? wait : upto;
     }

@@ -21,7 +21,7 @@ enum NetPhase {
     NETPLAY_PLAYING
 };
 
-enum { NET_FRAMES = 128 };  // confirmed frames kept for the recordings: hashes to come and the host's
+enum { NET_FRAMES = 256 };  // confirmed frames kept for the recordings: hashes to come and the host's
 
 // A confirmed frame as a replay takes it: the state it started from, its snapshot and what it
 // was (NetKeptKind bits).

@@ -250,9 +250,10 @@ TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
     EXPECT_TRUE(host->says("klavix: waiting for an opponent on port " + std::to_string(port) + "\n"));
     EXPECT_TRUE(joiner->says("klavix: joining 127.0.0.1 on port " + std::to_string(port) + "\n"));
     EXPECT_TRUE(host->says("klavix: the network match ran ")) << host->errors();
-    // A match has at least seven crashes, each a stand of 40 frames.
-    EXPECT_GE(stood(*host), 2 * 7 * 40) << host->errors();
-    EXPECT_GE(stood(*joiner), 2 * 7 * 40) << joiner->errors();
+    // A match has at least seven crashes, each a stand of 40 frames; the last match's last stand
+    // runs after its replay is saved, and the test's quit may come in the middle of it.
+    EXPECT_GE(stood(*host), (2 * 7 - 1) * 40) << host->errors();
+    EXPECT_GE(stood(*joiner), (2 * 7 - 1) * 40) << joiner->errors();
 
     Game& watch = start("watch", {"--replay=" + a[0].string()});
     ASSERT_TRUE(wait_end(watch, 60));
