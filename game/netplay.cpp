@@ -399,10 +399,12 @@ void state_of(const int32_t* v, GameState* g, int32_t wins[2], int32_t* stand_le
     *stand_left = v[k];
 }
 
-// The host mends a joiner whose state went astray with its own, at most once a second.
+// The host mends a joiner whose state went astray with its own, at most four times a second:
+// the joiner takes it only while it is no more than a few frames ahead of it, and records its
+// own frames once they would leave the ring the host's could take their place in.
 void send_state(NetPlay* np, const World& w, uint32_t now)
 {
-    if (!np->net.hosting || (np->mend_ms != 0 && now - np->mend_ms < 1000))
+    if (!np->net.hosting || (np->mend_ms != 0 && now - np->mend_ms < 250))
         return;
     record_confirmed(np, w);  // the frames it sends as recorded are all in the ring
     NetPacket p;
