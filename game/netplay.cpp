@@ -120,11 +120,18 @@ void view_of(const World& w, const GameState& g, const int32_t wins[2])
     view.frame_counter = 2;
 }
 
+// The game as confirmed frame f left it: the next frame's saved start, or the world's own when
+// f is the newest frame run.
+const GameState& state_after(const Rollback* r, const World& w, int32_t f)
+{
+    return f + 1 < r->frame ? r->saved[(f + 1) % ROLLBACK_SAVED].game : w.game;
+}
+
 // What a confirmed frame was to a replay (NetKeptKind bits), as this machine ran it.
 unsigned char kind_of(const Rollback* r, const World& w, int32_t f)
 {
     const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
-    const GameState& after = f + 1 < r->frame ? r->saved[(f + 1) % ROLLBACK_SAVED].game : w.game;
+    const GameState& after = state_after(r, w, f);
     unsigned char kind = 0;
     if (at.stand.left > 0)
         kind |= NET_KEPT_STAND;
@@ -170,7 +177,7 @@ void record_confirmed(NetPlay* np, const World& w)
         e.snapshot = snapshot;
         e.kind = kind_of(r, w, f);
         if (f >= np->sounded && !(e.kind & NET_KEPT_STAND)) {
-            sound_effects(frame_effects(at.game, f + 1 < r->frame ? r->saved[(f + 1) % ROLLBACK_SAVED].game : w.game));
+            sound_effects(frame_effects(at.game, state_after(r, w, f)));
             np->sounded = f + 1;
         }
     }
