@@ -19,6 +19,7 @@ const char* const VERSION = KLAVIX_VERSION;
 const uint32_t SILENCE_MS = 2000;   // a peer not heard for this long is gone
 const uint32_t GREETING_MS = 3000;  // a connection that says nothing for this long is dropped
 const int32_t FRAME_MS = 1000 / FRAME_RATE;
+const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
 
 // Everything two machines must agree on to play the same match: the rules' constants.
 uint32_t rules_hash()
@@ -74,7 +75,11 @@ void tell_window(NetPlay* np, World& w)
     window_text(peer, name, sizeof name);
     const Rollback& r = np->rb;
     const int32_t delay = r.local_upto - r.frame;
-    if (np->phase == NETPLAY_WAITING && np->net.hosting) {
+    if (np->phase == NETPLAY_FINDING) {
+        snprintf(l[0], sizeof l[0], "looking for a host");
+        snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
+        snprintf(l[2], sizeof l[2], "you play %s", me);
+    } else if (np->phase == NETPLAY_WAITING && np->net.hosting) {
         snprintf(l[0], sizeof l[0], "%s", np->refused ? "refused another version" : "waiting for an opponent");
         snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
         snprintf(l[2], sizeof l[2], "you play %s", me);
@@ -337,8 +342,25 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
     world_start(w);
 }
 
-// The handshake's packets; false when the run should end.
-bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
+// A joiner that cannot play over the network says why on its standard error and in the window,
+// and the run ends a few seconds later: a player at a handheld sees no standard error.
+void leave(NetPlay* np, World& w, uint32_t now, const char* line, const char* shown)
+{
+    say("%s", line);
+    snprintf(np->lines[0], sizeof np->lines[0], "%s", shown);
+    snprintf(np->lines[1], sizeof np->lines[1], "no network match");
+    snprintf(np->lines[2], sizeof np->lines[2], "the game ends");
+    Labels& labels = w.session.labels;
+    labels.net_seat = np->seat;
+    for (int i = 0; i < 3; ++i)
+        labels.net[i] = np->lines[i];
+    net_close(&np->net);
+    np->phase = NETPLAY_LEAVING;
+    np->leave_ms = now + LEAVE_MS;
+}
+
+// The handshake's packets.
+void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
 {
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
@@ -350,21 +372,22 @@ bool greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
             net_drop(&np->net);
             np->phase = NETPLAY_WAITING;
             np->refused = true;
-            return true;
+            return;
         }
         net_send(&np->net, greeting(NET_WELCOME));
         np->greeted_ms = now;
         np->phase = NETPLAY_STARTING;
     } else if (!np->net.hosting && np->phase == NETPLAY_GREETING && (p.kind == NET_WELCOME || p.kind == NET_REFUSE)) {
         if (p.kind == NET_REFUSE || !agrees(p)) {
-            say("the host at %s plays version %s, this is %s: they cannot play together", peer,
-                   p.version, VERSION);
-            return false;
+            char line[160];
+            snprintf(line, sizeof line, "the host at %s plays version %s, this is %s: they cannot play together",
+                     peer, p.version, VERSION);
+            leave(np, w, now, line, "the host plays another version");
+            return;
         }
         begin_play(np, w, now);
         send_presses(np);
     }
-    return true;
 }
 
 unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
@@ -472,13 +495,24 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
     }
 }
 
-// What the network brought this frame; false when the run should end. A match that ended
-// leaves the phase off.
-bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
+// What the network brought this frame. A match that ended leaves the phase off; a joiner that
+// cannot play leaves it leaving.
+void take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
 {
+    char found[64];
+    if (np->phase == NETPLAY_FINDING && net_found(&np->net, found, sizeof found)) {
+        char why[160];
+        if (!net_join(&np->net, found, np->port, why, sizeof why)) {
+            leave(np, w, now, why, "cannot join the host");
+            return;
+        }
+        say("joining %s on port %u", found, static_cast<unsigned>(np->port));
+        window_text(found, np->address, sizeof np->address);
+        np->phase = NETPLAY_WAITING;
+    }
     NetPacket p;
     NetEvent e;
-    while (np->phase != NETPLAY_OFF && (e = net_poll(&np->net, &p)) != NET_NOTHING) {
+    while (np->phase != NETPLAY_OFF && np->phase != NETPLAY_LEAVING && (e = net_poll(&np->net, &p)) != NET_NOTHING) {
         if (e == NET_CONNECTED) {
             np->phase = NETPLAY_GREETING;
             np->refused = false;
@@ -487,8 +521,8 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
                 net_send(&np->net, greeting(NET_HELLO));
         } else if (e == NET_GONE) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
-                say("the host did not answer");
-                return false;
+                leave(np, w, now, "the host did not answer", "the host did not answer");
+                return;
             }
             if (np->phase == NETPLAY_PLAYING)
                 end_play(np, w, rec, "the opponent's connection was lost; the network match is over",
@@ -512,8 +546,8 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
                 np->resynced = true;
                 take_hosts_frames(np, p);
             }
-        } else if (!greet(np, w, p, now)) {
-            return false;
+        } else {
+            greet(np, w, p, now);
         }
     }
     if (np->phase == NETPLAY_PLAYING && now - np->heard_ms > SILENCE_MS)
@@ -524,7 +558,6 @@ bool take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
         net_drop(&np->net);  // a connection that never greeted holds the one place
         np->phase = NETPLAY_WAITING;
     }
-    return true;
 }
 
 }  // namespace
@@ -546,22 +579,22 @@ bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings
             return false;
         }
         say("waiting for an opponent on port %u", static_cast<unsigned>(port));
-    } else {
-        char found[64];
-        const char* address = o.join_address;
-        if (!*address) {
-            if (!net_find(port, 3000, found, sizeof found)) {
-                say("no host answered on the local network (port %u)", static_cast<unsigned>(port));
-                return false;
-            }
-            address = found;
-        }
-        if (!net_join(&np->net, address, port, why, sizeof why)) {
+    } else if (!*o.join_address) {
+        // Asked while the frames run, so the window says so and the quit chord ends it.
+        if (!net_find(&np->net, port, why, sizeof why)) {
             say("%s", why);
             return false;
         }
-        say("joining %s on port %u", address, static_cast<unsigned>(port));
-        window_text(address, np->address, sizeof np->address);
+        say("looking for a host on the local network (port %u)", static_cast<unsigned>(port));
+        np->phase = NETPLAY_FINDING;
+        return true;
+    } else {
+        if (!net_join(&np->net, o.join_address, port, why, sizeof why)) {
+            say("%s", why);
+            return false;
+        }
+        say("joining %s on port %u", o.join_address, static_cast<unsigned>(port));
+        window_text(o.join_address, np->address, sizeof np->address);
     }
     np->phase = NETPLAY_WAITING;
     return true;
@@ -572,8 +605,11 @@ NetTop netplay_top(NetPlay* np, World& w, uint32_t people)
     if (quit_chord(people))
         return NET_TOP_QUIT;
     const uint32_t now = SDL_GetTicks();
-    if (!take_events(np, w, np->rec, now))
-        return NET_TOP_QUIT;
+    if (np->phase == NETPLAY_LEAVING)
+        return static_cast<int32_t>(now - np->leave_ms) >= 0 ? NET_TOP_QUIT : NET_TOP_PLAYS;
+    take_events(np, w, np->rec, now);
+    if (np->phase == NETPLAY_LEAVING)
+        return NET_TOP_PLAYS;
     if (np->phase == NETPLAY_OFF)
         return NET_TOP_OVER;
     if (np->phase == NETPLAY_PLAYING && (rollback_mend(&np->rb, w) > 0 || np->resynced))

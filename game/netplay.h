@@ -15,10 +15,12 @@
 
 enum NetPhase {
     NETPLAY_OFF,       // no network: the run plays at one machine
+    NETPLAY_FINDING,   // a joiner asks the local network who hosts
     NETPLAY_WAITING,   // a host waits for an opponent, a joiner for the connection
     NETPLAY_GREETING,  // connected: versions and rules being compared
     NETPLAY_STARTING,  // the host agreed and waits for the joiner's first presses
-    NETPLAY_PLAYING
+    NETPLAY_PLAYING,
+    NETPLAY_LEAVING    // the run ends once the window has told why
 };
 
 enum { NET_FRAMES = 256 };  // confirmed frames kept for the recordings: hashes to come and the host's
@@ -66,6 +68,7 @@ struct NetPlay {
     NetFrame frames[NET_FRAMES];  // confirmed frames waiting for the recordings, and the newest recorded
     uint16_t port;       // the port hosted or joined on
     bool refused;        // the host refused an opponent of another version and waits again
+    uint32_t leave_ms;   // when a run that cannot play over the network ends
     char address[24];    // the joined host's address as the window writes it
     char lines[3][40];   // what the window says of the network, for the player at this machine
     Computer* computer;  // this machine's computer, told to look again after a rollback
@@ -73,7 +76,7 @@ struct NetPlay {
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), computer(0), rec(0)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), computer(0), rec(0)
     {
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';
@@ -94,7 +97,7 @@ inline bool netplay_on(const NetPlay* np)
 enum NetTop {
     NET_TOP_PLAYS,  // the frame is the network's
     NET_TOP_OVER,   // the network match ended: the frame is this machine's own
-    NET_TOP_QUIT    // the game ends: this machine's quit chord, or the peer refused this version
+    NET_TOP_QUIT    // the game ends: this machine's quit chord, or the host refused this version or never answered
 };
 
 // The top of a network frame: what the peer sent, and the frames run again where a prediction

@@ -17,6 +17,8 @@ const size_t PRESSES_FIXED = HEADER + 10 + 16;  // ack, first, count, lead; conf
 const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT;  // frame, values, pixels, kept
 // Frames beyond any match: a larger number is not a frame but a fault or an attack.
 const int32_t FRAME_MAX = 1 << 30;
+const enet_uint32 FIND_EVERY_MS = 250;
+const enet_uint32 JOIN_WAIT_MS = 10000;  // a joiner gives up a silent host after this, at ENet's next resend
 
 bool initialised = false;
 
@@ -230,52 +232,72 @@ bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capa
         snprintf(why, capacity, "cannot open a network socket");
         return false;
     }
-    if (!enet_host_connect(n->host, &a, 2, 0)) {
+    ENetPeer* attempt = enet_host_connect(n->host, &a, 2, 0);
+    if (!attempt) {
         snprintf(why, capacity, "cannot connect to %s", address);
         return false;
     }
+    // ENet asks again meanwhile, so a host started a few seconds later is still joined.
+    enet_peer_timeout(attempt, 0, JOIN_WAIT_MS, JOIN_WAIT_MS);
     n->hosting = false;
     return true;
 }
 
-bool net_find(uint16_t port, uint32_t wait_ms, char* found, size_t capacity)
+bool net_find(Net* n, uint16_t port, char* why, size_t capacity)
 {
-    char why[80];
-    if (!start(why, sizeof why))
+    if (!start(why, capacity))
         return false;
     ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    if (s == ENET_SOCKET_NULL)
+    if (s == ENET_SOCKET_NULL) {
+        snprintf(why, capacity, "cannot open a network socket");
         return false;
+    }
     enet_socket_set_option(s, ENET_SOCKOPT_BROADCAST, 1);
     enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
-    NetPacket p;
-    p.kind = NET_FIND;
-    unsigned char out[HEADER];
-    ENetBuffer b;
-    b.data = out;
-    b.dataLength = net_encode(p, out, sizeof out);
-    ENetAddress to;
-    to.host = ENET_HOST_BROADCAST;
-    to.port = port;
-    bool answered = false;
-    const enet_uint32 until = enet_time_get() + wait_ms;
-    for (int tries = 0; !answered && enet_time_get() < until && tries < 64; ++tries) {
-        enet_socket_send(s, &to, &b, 1);
-        enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
-        if (enet_socket_wait(s, &wait, 250) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE))
-            continue;
+    n->finder = s;
+    n->find_port = port;
+    n->asked_ms = enet_time_get() - FIND_EVERY_MS;
+    return true;
+}
+
+bool net_found(Net* n, char* found, size_t capacity)
+{
+    if (n->finder == ENET_SOCKET_NULL)
+        return false;
+    const enet_uint32 now = enet_time_get();
+    if (now - n->asked_ms >= FIND_EVERY_MS) {
+        n->asked_ms = now;
+        NetPacket p;
+        p.kind = NET_FIND;
+        unsigned char out[HEADER];
+        ENetBuffer b;
+        b.data = out;
+        b.dataLength = net_encode(p, out, sizeof out);
+        ENetAddress to;
+        to.host = ENET_HOST_BROADCAST;
+        to.port = n->find_port;
+        // A network not up yet fails the send: the next question may find it up.
+        enet_socket_send(n->finder, &to, &b, 1);
+    }
+    // A few datagrams a frame at most: anyone on the network can send to this socket.
+    for (int i = 0; i < 8; ++i) {
         unsigned char in[NET_PACKET_MAX];
         ENetBuffer r;
         r.data = in;
         r.dataLength = sizeof in;
         ENetAddress from;
-        const int got = enet_socket_receive(s, &from, &r, 1);
-        if (got > 0 && net_parse(in, static_cast<size_t>(got), &p) && p.kind == NET_HERE) {
-            answered = enet_address_get_host_ip(&from, found, capacity) == 0;
+        const int got = enet_socket_receive(n->finder, &from, &r, 1);
+        if (got <= 0)
+            break;
+        NetPacket p;
+        if (net_parse(in, static_cast<size_t>(got), &p) && p.kind == NET_HERE &&
+            enet_address_get_host_ip(&from, found, capacity) == 0) {
+            enet_socket_destroy(n->finder);
+            n->finder = ENET_SOCKET_NULL;
+            return true;
         }
     }
-    enet_socket_destroy(s);
-    return answered;
+    return false;
 }
 
 NetEvent net_poll(Net* n, NetPacket* p)
@@ -299,7 +321,8 @@ NetEvent net_poll(Net* n, NetPacket* p)
             enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
             return NET_CONNECTED;
         case ENET_EVENT_TYPE_DISCONNECT:
-            if (e.peer != n->peer)
+            // A joiner's one attempt that no host answered is gone as well.
+            if (e.peer != n->peer && (n->hosting || n->peer))
                 break;
             n->peer = NULL;
             return NET_GONE;
@@ -348,6 +371,10 @@ void net_drop(Net* n)
 
 void net_close(Net* n)
 {
+    if (n->finder != ENET_SOCKET_NULL) {
+        enet_socket_destroy(n->finder);
+        n->finder = ENET_SOCKET_NULL;
+    }
     if (!n->host)
         return;
     if (n->held) {

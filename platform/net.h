@@ -84,8 +84,11 @@ struct Net {
     bool hosting;
     int32_t dropped;  // packets that were not packets
     struct _ENetPacket* held;  // the last packet read, kept until the next poll
+    int finder;        // the socket that asks the local network who hosts, or -1
+    uint16_t find_port;
+    uint32_t asked_ms;  // when it last asked
 
-    Net() : host(0), peer(0), hosting(false), dropped(0), held(0) {}
+    Net() : host(0), peer(0), hosting(false), dropped(0), held(0), finder(-1), find_port(0), asked_ms(0) {}
 };
 
 // Listens on the port for one opponent, on every local address. False after a line in why.
@@ -96,10 +99,14 @@ bool net_host(Net* n, uint16_t port, char* why, size_t capacity);
 // start-up for --join.
 bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capacity);
 
-// Asks the local network who hosts: a broadcast on the port, waiting at most `wait_ms` for
-// an answer. Fills `found` with the first host's address (at least 16 bytes). False when none
-// answered. Called by start-up for --join without an address.
-bool net_find(uint16_t port, uint32_t wait_ms, char* found, size_t capacity);
+// Starts asking the local network who hosts on the port, by broadcast; false after a line in
+// why. Called by start-up for --join without an address.
+bool net_find(Net* n, uint16_t port, char* why, size_t capacity);
+
+// Asks again now and then and reads the answers, without waiting: true once a host answered,
+// with its address in `found` (at least 16 bytes), and the asking is over. Called by network
+// play once a frame while it looks for a host.
+bool net_found(Net* n, char* found, size_t capacity);
 
 // The next event, without waiting; a packet that net_parse refuses is dropped and counted. A
 // host without a peer answers finders' broadcasts on its port meanwhile.

@@ -11,6 +11,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -255,6 +256,26 @@ TEST(NetLoopback, AWaitingHostAnswersAFinder)
     EXPECT_EQ(here.kind, NET_HERE);
     EXPECT_EQ(host.dropped, 0) << "the question reached the game as a packet";
     net_close(&host);
+}
+
+// A joiner whose host never answers hears so (after ENet's resends, a little past the ten seconds
+// it allows), rather than joining for ever; and a host's own dropped attempts stay quiet.
+TEST(NetLoopback, AJoinerWhoseHostNeverAnswersIsToldItIsGone)
+{
+    const uint16_t port = static_cast<uint16_t>(30002 + getpid() % 20000);
+    char why[120];
+    Net joiner;
+    ASSERT_TRUE(net_join(&joiner, "127.0.0.1", port, why, sizeof why)) << why;
+    const auto start = std::chrono::steady_clock::now();
+    NetEvent e = NET_NOTHING;
+    NetPacket p;
+    while (e != NET_GONE && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
+        e = net_poll(&joiner, &p);
+        usleep(20000);
+    }
+    EXPECT_EQ(e, NET_GONE) << "the joiner never heard that its host did not answer";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9)) << "given up before the host had its time";
+    net_close(&joiner);
 }
 
 }  // namespace

@@ -425,6 +425,62 @@ TEST_F(Network, APeerKilledMidMatchEndsTheMatchWithOneLine)
     close(host);
 }
 
+namespace {
+
+uint32_t rgb_at(SDL_Surface* s, int x, int y)
+{
+    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
+    Uint32 value = 0;
+    std::memcpy(&value, p, s->format->BytesPerPixel);
+    Uint8 r, g, b;
+    SDL_GetRGB(value, s->format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// A text's pixel, its smoothed edges too: every channel well lit (the trails are not).
+bool light(uint32_t rgb)
+{
+    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xC0 && (rgb & 0xFF) >= 0xC0;
+}
+
+// The label bands of a saved screen show exactly the network's lines for the seat, turned
+// toward its player, beside that player's steering keys: against the game's own drawing.
+void expect_net_lines(const fs::path& bmp, int seat, const std::array<std::string, 3>& lines,
+                      const std::array<const char*, STEER_KEYS>& steer)
+{
+    SDL_Surface* shot = SDL_LoadBMP(bmp.c_str());
+    ASSERT_NE(shot, nullptr) << bmp;
+    Labels l;
+    l.on = true;
+    l.kind = LABEL_NET;
+    l.net_seat = seat;
+    for (int i = 0; i < 3; ++i)
+        l.net[i] = lines[i].c_str();
+    for (int k = 0; k < STEER_KEYS; ++k)
+        l.steer[seat][k] = steer[k];
+    SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, shot->w, shot->h, 16, 0xF800, 0x07E0, 0x001F, 0);
+    labels_draw(&l, GameState(), want);
+    long drawn = 0, missing = 0, extra = 0;
+    for (const PixelBox& b : LABEL_BANDS)
+        for (int y = b.y0; y <= b.y1; ++y)
+            for (int x = b.x0; x <= b.x1; ++x) {
+                const bool w = light(rgb_at(want, x, y)), s = light(rgb_at(shot, x, y));
+                drawn += w;
+                missing += w && !s;
+                extra += s && !w;
+            }
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(shot);
+    EXPECT_GT(drawn, 300);
+    EXPECT_EQ(missing, 0) << "pixels of the lines the window does not show";
+    EXPECT_EQ(extra, 0) << "white pixels in the bands beyond the lines and this player's keys";
+}
+
+const std::array<const char*, STEER_KEYS> PIM_KEYS = {"a", "z", "x", "c"};
+const std::array<const char*, STEER_KEYS> DRAXEL_KEYS = {"up", "down", "left", "right"};
+
+}  // namespace
+
 // Another version is refused in one line on both sides: the real host against a joiner of
 // another version, and the real joiner against a host of another version.
 TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
@@ -461,11 +517,19 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
     net_close(&fake);
     close(host);
 
-    // The real joiner, a host of another version.
+    // The real joiner, a host of another version. The joiner's player may see no standard
+    // error (a handheld): the window tells why for a few seconds before the game ends. Paced,
+    // so that a frame well after the refusal is a frame of those seconds.
     Net fake_host;
     ASSERT_TRUE(net_host(&fake_host, static_cast<uint16_t>(port + 1), why, sizeof why)) << why;
-    Game& joiner = start("joiner", {"--join=127.0.0.1:" + std::to_string(port + 1)});
-    const auto until2 = Clock::now() + std::chrono::seconds(20);
+    constexpr int SHOT = 80;  // two seconds in
+    const fs::path shots = root / "joiner-shots";
+    fs::create_directories(shots);
+    Game& joiner = start("joiner", {"--join=127.0.0.1:" + std::to_string(port + 1)},
+                         {{"KLAVIX_KEEP_PACING", "1"}, {"KLAVIX_SHOT_DIR", shots.string()},
+                          {"KLAVIX_SHOT_FRAMES", std::to_string(SHOT)}});
+    const auto until2 = Clock::now() + std::chrono::seconds(30);
+    Clock::time_point refused_at{};
     while (joiner.pid > 0 && Clock::now() < until2) {
         NetPacket p;
         NetEvent e;
@@ -476,41 +540,61 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
                 no.kind = NET_REFUSE;
                 std::strcpy(no.version, "0.0.9-other");
                 net_send(&fake_host, no);
+                refused_at = Clock::now();
             }
         if (waitpid(joiner.pid, &joiner.status, WNOHANG) == joiner.pid)
             joiner.pid = -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_LT(joiner.pid, 0) << "the joiner did not end";
+    EXPECT_TRUE(WIFEXITED(joiner.status) && WEXITSTATUS(joiner.status) == 0) << joiner.errors();
+    EXPECT_GE(Clock::now() - refused_at, std::chrono::seconds(3)) << "the window had no time to tell why";
     EXPECT_TRUE(joiner.says("klavix: the host at 127.0.0.1 plays version 0.0.9-other, this is ")) << joiner.errors();
     EXPECT_FALSE(joiner.says("klavix: playing")) << joiner.errors();
     net_close(&fake_host);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
+    glyphs_init();
+    expect_net_lines(shots / ("frame-" + std::to_string(SHOT) + ".bmp"), DRAXEL,
+                     {"the host plays another version", "no network match", "the game ends"}, DRAXEL_KEYS);
+    SDL_Quit();
 }
 
-namespace {
-
-uint32_t rgb_at(SDL_Surface* s, int x, int y)
+// A joiner without an address asks the local network by broadcast while its frames run, and
+// joins the host that answers; the host answers on its port alone (the default one here).
+TEST_F(Network, AJoinerWithoutAnAddressFindsTheHostByBroadcast)
 {
-    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-    Uint32 value = 0;
-    std::memcpy(&value, p, s->format->BytesPerPixel);
-    Uint8 r, g, b;
-    SDL_GetRGB(value, s->format, &r, &g, &b);
-    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    // Where the machine has no network to broadcast on, no joiner can find a host.
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(probe, 0);
+    const int on = 1;
+    setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in everyone{};
+    everyone.sin_family = AF_INET;
+    everyone.sin_port = htons(9);
+    everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    const bool broadcasts = sendto(probe, "?", 1, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) == 1;
+    ::close(probe);
+    if (!broadcasts)
+        GTEST_SKIP() << "this machine has no network that takes a broadcast";
+
+    Game& joiner = start("joiner", {"--join", "--computer"});
+    ASSERT_TRUE(wait_for(joiner, "klavix: looking for a host on the local network (port 27650)", 20)) << joiner.errors();
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // asking, before any host is there
+    Game& host = start("host", {"--host", "--computer"});
+    ASSERT_TRUE(wait_for(host, "klavix: waiting for an opponent on port 27650", 20)) << host.errors();
+    EXPECT_TRUE(wait_for(joiner, "klavix: joining ", 20)) << joiner.errors();
+    EXPECT_TRUE(wait_for(joiner, "klavix: playing draxel with ", 20)) << joiner.errors();
+    EXPECT_TRUE(wait_for(host, "klavix: playing pim with ", 20)) << host.errors();
+    close(host);
+    close(joiner);
 }
 
-// A text's pixel, its smoothed edges too: every channel well lit (the trails are not).
-bool light(uint32_t rgb)
-{
-    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xC0 && (rgb & 0xFF) >= 0xC0;
-}
-
-}  // namespace
 
 // Before anyone connects, the window tells the one player at each machine what the network is
 // doing, in the band of the seat the other machine plays, turned toward this machine's player,
-// beside this player's own steering keys: a host waiting on its port, a joiner joining. Each
-// screen against the game's own drawing of those lines, in the label bands.
+// beside this player's own steering keys: a host waiting on its port, a joiner joining, a joiner
+// looking for a host. Each screen against the game's own drawing of those lines, in the label bands.
 TEST_F(Network, TheWindowSaysWhatTheNetworkIsDoing)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -520,53 +604,30 @@ TEST_F(Network, TheWindowSaysWhatTheNetworkIsDoing)
     const std::string p = std::to_string(port);
     struct Case {
         const char* name;
+        const char* dir;
         std::string arg;
         int seat;
         std::array<std::string, 3> lines;
-        std::array<const char*, STEER_KEYS> steer;
     };
     const Case cases[] = {
-        {"a host waits", host_arg(), 0, {"waiting for an opponent", "on port " + p, "you play pim"}, {"a", "z", "x", "c"}},
+        {"a host waits", "host", host_arg(), 0, {"waiting for an opponent", "on port " + p, "you play pim"}},
         // Nobody listens on the joiner's port: it goes on joining until the host is given up.
-        {"a joiner joins", join_arg(), 1, {"joining 127 0 0 1", "on port " + p, "you play draxel"},
-         {"up", "down", "left", "right"}},
+        {"a joiner joins", "joiner", join_arg(), 1, {"joining 127 0 0 1", "on port " + p, "you play draxel"}},
+        // Nobody hosts on the default port: it goes on asking, in the frames, not before them.
+        {"a joiner looks for a host", "finder", "--join", 1,
+         {"looking for a host", "on port " + std::to_string(NET_PORT), "you play draxel"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path shots = root / (c.seat ? "joiner-shots" : "host-shots");
+        const fs::path shots = root / (std::string(c.dir) + "-shots");
         fs::create_directories(shots);
-        Game& g = start(c.seat ? "joiner" : "host", {c.arg},
+        Game& g = start(c.dir, {c.arg},
                         {{"KLAVIX_SHOT_DIR", shots.string()},
                          {"KLAVIX_SHOT_FRAMES", std::to_string(SHOT)},
                          {"KLAVIX_QUIT_AT_FRAME", std::to_string(SHOT + 1)}});
         ASSERT_TRUE(wait_end(g, 30));
         EXPECT_TRUE(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0) << g.errors();
-        SDL_Surface* shot = SDL_LoadBMP((shots / ("frame-" + std::to_string(SHOT) + ".bmp")).c_str());
-        ASSERT_NE(shot, nullptr) << g.errors();
-        Labels l;
-        l.on = true;
-        l.kind = LABEL_NET;
-        l.net_seat = c.seat;
-        for (int i = 0; i < 3; ++i)
-            l.net[i] = c.lines[i].c_str();
-        for (int k = 0; k < STEER_KEYS; ++k)
-            l.steer[c.seat][k] = c.steer[k];
-        SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, shot->w, shot->h, 16, 0xF800, 0x07E0, 0x001F, 0);
-        labels_draw(&l, GameState(), want);
-        long drawn = 0, missing = 0, extra = 0;
-        for (const PixelBox& b : LABEL_BANDS)
-            for (int y = b.y0; y <= b.y1; ++y)
-                for (int x = b.x0; x <= b.x1; ++x) {
-                    const bool w = light(rgb_at(want, x, y)), s = light(rgb_at(shot, x, y));
-                    drawn += w;
-                    missing += w && !s;
-                    extra += s && !w;
-                }
-        SDL_FreeSurface(want);
-        SDL_FreeSurface(shot);
-        EXPECT_GT(drawn, 300);
-        EXPECT_EQ(missing, 0) << "pixels of the lines the window does not show";
-        EXPECT_EQ(extra, 0) << "white pixels in the bands beyond the lines and this player's keys";
+        expect_net_lines(shots / ("frame-" + std::to_string(SHOT) + ".bmp"), c.seat, c.lines, c.seat ? DRAXEL_KEYS : PIM_KEYS);
     }
     SDL_Quit();
 }
