@@ -65,7 +65,26 @@ void window_text(const char* in, char* out, size_t capacity)
     out[n] = '\0';
 }
 
-// The window's lines for what the network is doing now, turned toward this machine's player.
+// The window shows the network's lines, turned toward this machine's player.
+void show_lines(const NetPlay* np, World& w)
+{
+    Labels& labels = w.session.labels;
+    labels.net_seat = np->seat;
+    for (int i = 0; i < 3; ++i)
+        labels.net[i] = np->lines[i];
+}
+
+// A line on standard error, and what the window shows of it.
+void tell(NetPlay* np, World& w, const char* line, const char* shown, const char* second, const char* third)
+{
+    say("%s", line);
+    snprintf(np->lines[0], sizeof np->lines[0], "%s", shown);
+    snprintf(np->lines[1], sizeof np->lines[1], "%s", second);
+    snprintf(np->lines[2], sizeof np->lines[2], "%s", third);
+    show_lines(np, w);
+}
+
+// The window's lines for what the network is doing now.
 void tell_window(NetPlay* np, World& w)
 {
     char (*l)[40] = np->lines;
@@ -100,10 +119,7 @@ void tell_window(NetPlay* np, World& w)
         snprintf(l[1], sizeof l[1], "round trip %u ms", static_cast<unsigned>(np->round_trip));
         snprintf(l[2], sizeof l[2], "input delay %d frame%s", static_cast<int>(delay), delay == 1 ? "" : "s");
     }
-    Labels& labels = w.session.labels;
-    labels.net_seat = np->seat;
-    for (int i = 0; i < 3; ++i)
-        labels.net[i] = l[i];
+    show_lines(np, w);
 }
 
 // Nobody's computer is named in a network match's replay: each machine knows only its own.
@@ -311,15 +327,8 @@ void tell_counts(const NetPlay* np)
 // in its lobby.
 void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const char* shown)
 {
-    say("%s", line);
-    snprintf(np->lines[0], sizeof np->lines[0], "%s", shown);
-    snprintf(np->lines[1], sizeof np->lines[1], "the network match is over");
-    snprintf(np->lines[2], sizeof np->lines[2], "the game plays on here");
-    Labels& labels = w.session.labels;
-    labels.net_seat = np->seat;
-    for (int i = 0; i < 3; ++i)
-        labels.net[i] = np->lines[i];
-    labels.note_left = NET_NOTE_FRAMES;
+    tell(np, w, line, shown, "the network match is over", "the game plays on here");
+    w.session.labels.note_left = NET_NOTE_FRAMES;
     if (np->phase == NETPLAY_PLAYING)
         tell_counts(np);
     if (np->phase == NETPLAY_PLAYING) {
@@ -346,14 +355,7 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
 // and the run ends a few seconds later: a player at a handheld sees no standard error.
 void leave(NetPlay* np, World& w, uint32_t now, const char* line, const char* shown)
 {
-    say("%s", line);
-    snprintf(np->lines[0], sizeof np->lines[0], "%s", shown);
-    snprintf(np->lines[1], sizeof np->lines[1], "no network match");
-    snprintf(np->lines[2], sizeof np->lines[2], "the game ends");
-    Labels& labels = w.session.labels;
-    labels.net_seat = np->seat;
-    for (int i = 0; i < 3; ++i)
-        labels.net[i] = np->lines[i];
+    tell(np, w, line, shown, "no network match", "the game ends");
     net_close(&np->net);
     np->phase = NETPLAY_LEAVING;
     np->leave_ms = now + LEAVE_MS;
