@@ -76,9 +76,9 @@ int main(int argc, char** argv)
         const int32_t lives = world.game.lives[PIM] + world.game.lives[DRAXEL];
         if (rb.frame > 0)
             rb.wrong_from = rb.frame > ROLLBACK_WINDOW ? rb.frame - ROLLBACK_WINDOW : 0;
-        // As network play does: after a rollback the computer looks at the whole field again.
+        // As network play does: after a rollback the computer retraces the trails it changed.
         if (rollback_mend(&rb, world) > 0)
-            local.synced = 0;
+            rollback_retrace(&rb, &local);
         rollback_save(&rb, world);
         frame_begin(world);
         rollback_local(&rb, computer_buttons(&local, world.game, world.out.playfield));

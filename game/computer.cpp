@@ -83,6 +83,11 @@ bool sync(Computer* c, const GameState& g, SDL_Surface* playfield)
         rescan(c, playfield);
         rally_begins(c);
         c->synced = 1;
+    } else if (c->synced == COMPUTER_RETRACED) {
+        // The grid already holds what the read would find.
+        c->probe_x = -1;
+        rally_begins(c);
+        c->synced = 1;
     } else if (c->probe_x >= 0 && pixel_read(playfield, c->probe_x, c->probe_y) == 0) {
         grid_clear(&c->grid);
         c->probe_x = -1;
@@ -153,4 +158,20 @@ void computers_seat(Computer c[2], int seat, int level, bool demo, int32_t match
         computer_start(&c[0], seat, level, COMPUTER_SEED);
         computer_start(&c[1], NO_SEAT, level, COMPUTER_SEED);
     }
+}
+
+void computer_retrace_pixel(Computer* c, int32_t x, int32_t y, bool painted)
+{
+    if (c->seat == NO_SEAT || !c->synced || !on_field(x, y))
+        return;
+    if (painted)
+        grid_block(&c->grid, x, y);
+    else
+        grid_unblock(&c->grid, x, y);
+}
+
+void computer_retraced(Computer* c, bool whole)
+{
+    if (c->synced)
+        c->synced = whole ? 0 : COMPUTER_RETRACED;
 }

@@ -13,6 +13,10 @@ enum ComputerLevel { LEVEL_BEGINNER = 0, LEVEL_STRONG = 1 };
 // The seat of a computer that does not play.
 enum { NO_SEAT = -1 };
 
+// Computer::synced when network play ran frames again and brought the grid up to date pixel by
+// pixel: the next frame takes it as a whole read of the playfield, without the read.
+enum { COMPUTER_RETRACED = 2 };
+
 // The variant the game gives the computer's generator: the same presses give the same match.
 const uint32_t COMPUTER_SEED = 20261216u;
 
@@ -22,7 +26,7 @@ struct Computer {
     uint32_t random;  // its own generator, so a variant gives the same match every time
 
     Grid grid;             // the playfield's trails as the computer last saw them
-    int32_t synced;        // the grid holds this rally's trails
+    int32_t synced;        // the grid holds this rally's trails (COMPUTER_RETRACED: and frames were run again)
     int32_t probe_x, probe_y;  // a painted pixel: seen black again, the playfield was wiped
     int32_t last_x[2], last_y[2];  // both points as last seen
     int32_t rally_step;    // match frames seen since the rally start
@@ -55,3 +59,13 @@ void computers_seat(Computer c[2], int seat, int level, bool demo, int32_t match
 // the playfield (locking it if SDL asks) and the state; changes neither. Called by the frame
 // loop once per frame, after the lobby step and before the input step.
 uint32_t computer_buttons(Computer* c, const GameState& g, SDL_Surface* playfield);
+
+// A trail pixel that frames run again took off the playfield (painted false) or painted (true);
+// nothing for a computer that reads the whole playfield at its next frame anyway. Called by
+// rollback_retrace for each pixel a rollback changed.
+void computer_retrace_pixel(Computer* c, int32_t x, int32_t y, bool painted);
+
+// After frames were run again and their pixels retraced: the next frame takes the grid as a
+// whole read of the playfield, starting the rally's counts again as that read does; with whole,
+// it reads the playfield whole instead. Called by rollback_retrace.
+void computer_retraced(Computer* c, bool whole);

@@ -54,6 +54,21 @@ void grid_block(Grid* g, int x, int y)
     g->coarse[coarse_index(x, y)] = CELL_BLOCKED;
 }
 
+void grid_unblock(Grid* g, int x, int y)
+{
+    g->cell[grid_index(x, y)] = CELL_FREE;
+    // The block's pixels on the field: the last column of blocks reaches past the field's edge,
+    // where the fine picture's border is blocked.
+    const int left = x - x % COARSE;
+    const int top = y - y % COARSE;
+    const int right = left + COARSE < GRID_COLUMNS ? left + COARSE : GRID_COLUMNS;
+    for (int by = top; by < top + COARSE; ++by)
+        for (int bx = left; bx < right; ++bx)
+            if (g->cell[grid_index(bx, by)] != CELL_FREE)
+                return;
+    g->coarse[coarse_index(x, y)] = CELL_FREE;
+}
+
 int grid_flood(Plane p, int start, int cap, const int* targets, int n, int stop_after,
                unsigned* reached)
 {

@@ -51,6 +51,10 @@ void grid_clear(Grid* g);
 // Marks the pixel (x, y), on the field, as a trail in both pictures.
 void grid_block(Grid* g, int x, int y);
 
+// Frees the pixel (x, y), on the field, in both pictures: its block stays blocked while another
+// of its pixels is. Called when network play takes a trail pixel back.
+void grid_unblock(Grid* g, int x, int y);
+
 // Counts the free cells reachable from start (itself included, even when blocked, like a head
 // on its own trail), stopping at cap, or once `stop_after` of the n (at most 3) target cells
 // have been reached. Bit i of *reached tells whether targets[i] was. Leaves the plane as it found it.

@@ -614,8 +614,10 @@ NetTop netplay_top(NetPlay* np, World& w, uint32_t people)
         return NET_TOP_PLAYS;
     if (np->phase == NETPLAY_OFF)
         return NET_TOP_OVER;
-    if (np->phase == NETPLAY_PLAYING && (rollback_mend(&np->rb, w) > 0 || np->resynced))
-        np->computer->synced = 0;  // the trails it had seen were partly undone
+    if (np->phase == NETPLAY_PLAYING && rollback_mend(&np->rb, w) > 0)
+        rollback_retrace(&np->rb, np->computer);  // the trails it had seen were partly undone
+    if (np->resynced)
+        np->computer->synced = 0;  // the host's trails replaced ours
     np->resynced = false;
     tell_window(np, w);
     return NET_TOP_PLAYS;

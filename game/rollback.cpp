@@ -3,6 +3,7 @@
 // each on an empty one, and otherwise wipes it whole at a rally start.
 #include "game/rollback.h"
 
+#include "game/computer.h"
 #include "game/input.h"
 #include "game/pause.h"
 #include "gfx/layers.h"
@@ -114,6 +115,17 @@ void stand_of(const RollbackStand& from, Stand* to)
 void restore(Rollback* r, World& w, int32_t frame)
 {
     const RollbackSave& s = r->saved[frame % ROLLBACK_SAVED];
+    // A computer that looked at this frame saw this rally, unless the frame is a stand's, which
+    // the computers sit out.
+    r->retrace = s.wipes == r->wipes && s.stand.left <= 0 ? 0 : -1;
+    r->redone = s.log_end;
+    for (uint32_t i = s.log_end; r->retrace >= 0 && i != r->log_end; ++i) {
+        if (r->retrace == 2 * ROLLBACK_SAVED) {
+            r->retrace = -1;
+            break;
+        }
+        r->undone[r->retrace++] = r->log[i % ROLLBACK_LOG];
+    }
     if (w.out.playfield) {
         if (s.wipes == r->wipes) {
             for (uint32_t i = s.log_end; i != r->log_end; ++i)
@@ -215,6 +227,8 @@ void rollback_begin(Rollback* r, const World& w, int seat, int delay)
     r->deepest = 0;
     memset(r->depths, 0, sizeof r->depths);
     r->log_end = r->rally_at = r->wipes = r->trails = 0;
+    r->retrace = -1;
+    r->redone = 0;
     r->panels_stale = false;
     r->panel_lives[PIM] = r->panel_lives[DRAXEL] = -1;
     memset(r->local, 0, sizeof r->local);
@@ -256,10 +270,13 @@ int32_t rollback_mend(Rollback* r, World& w)
         return 0;
     const int32_t now = r->frame;
     const int32_t depth = now - r->wrong_from;
+    const uint32_t wipes = r->wipes;
     restore(r, w, r->wrong_from);
     r->wrong_from = -1;
     while (r->frame < now)
         advance(r, w);
+    if (r->wipes != wipes)
+        r->retrace = -1;  // the frames run again wiped the playfield
     if (r->panels_stale && w.out.display && !w.session.stand.confirm_first)
         side_panels(w.out.display, w.game.lives, w.out.frame_picture, w.out.trail);
     r->panels_stale = false;
@@ -268,6 +285,18 @@ int32_t rollback_mend(Rollback* r, World& w)
     ++r->depths[depth < ROLLBACK_SAVED ? depth : ROLLBACK_SAVED];
     confirm(r);
     return depth;
+}
+
+void rollback_retrace(const Rollback* r, Computer* c)
+{
+    const bool whole = r->retrace < 0;
+    for (int32_t i = 0; i < r->retrace; ++i)
+        computer_retrace_pixel(c, static_cast<int32_t>(r->undone[i] & 0xFFu), static_cast<int32_t>(r->undone[i] >> 8 & 0xFFu), false);
+    for (uint32_t i = r->redone; !whole && i != r->log_end; ++i) {
+        const uint32_t e = r->log[i % ROLLBACK_LOG];
+        computer_retrace_pixel(c, static_cast<int32_t>(e & 0xFFu), static_cast<int32_t>(e >> 8 & 0xFFu), true);
+    }
+    computer_retraced(c, whole);
 }
 
 int32_t rollback_median_depth(const Rollback* r)

@@ -60,8 +60,16 @@ struct Rollback {
     uint32_t log_end, rally_at, wipes, trails;
     bool panels_stale;  // a rally start was undone: the side panels show lives of another rally
     int32_t panel_lives[2];  // the lives the side panels show, when they follow the confirmed frames
+    // What the last rollback_mend did to the trails: the pixels it took off (retrace of them),
+    // and the log's entries from redone on, which it painted again; retrace -1 when it wiped the
+    // playfield, put back another rally or a stand's frame, which only a whole look tells.
+    int32_t retrace;
+    uint32_t redone;
+    uint32_t undone[2 * ROLLBACK_SAVED];
     uint32_t log[ROLLBACK_LOG];  // trail pixels: x, y << 8, player << 16
 };
+
+struct Computer;
 
 // Starts network play at frame 0 from the world as it stands (a lobby), for the local seat, with
 // `delay` frames of input delay (each filled with no presses). Called when a peer connects.
@@ -81,6 +89,13 @@ bool rollback_remote(Rollback* r, int32_t frame, uint32_t presses);
 // prediction; the world ends where it was, with the right past. Returns how many frames ran
 // again (0: none). Called at the top of every network frame.
 int32_t rollback_mend(Rollback* r, World& w);
+
+// Brings a computer's picture of the trails up to date after rollback_mend ran frames again: the
+// pixels it took off and painted again, or, where it wiped the playfield or went back into
+// another rally or a stand, a whole look at the next frame; either way the computer then plays
+// on as after a whole look. For a computer that looked at every frame that ran the rules.
+// Called by network play after each rollback_mend that ran frames again.
+void rollback_retrace(const Rollback* r, Computer* c);
 
 // Whether the next frame is one of a crash's stand, after rollback_save: it runs as one (the
 // rules wait; local, this machine's presses, still count for the frames after the input

@@ -62,11 +62,18 @@ protected:
     }
 
     // One frame in the frame loop's order; `local` gives the local presses from the state
-    // after the lobby step. Returns false when the frame waited for the peer.
+    // after the lobby step. The machine's computer, when given, hears of frames run again as
+    // network play tells it: the trails retraced, or with `whole` a look at the whole field.
+    // Returns false when the frame waited for the peer.
     template <typename Local>
-    bool frame(Machine& m, Local local)
+    bool frame(Machine& m, Local local, Computer* c = nullptr, bool whole = false)
     {
-        rollback_mend(m.rb.get(), *m.world);
+        if (rollback_mend(m.rb.get(), *m.world) > 0 && c) {
+            if (whole)
+                c->synced = 0;
+            else
+                rollback_retrace(m.rb.get(), c);
+        }
         if (!rollback_ready(m.rb.get()))
             return false;
         rollback_save(m.rb.get(), *m.world);
@@ -160,17 +167,14 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
                 ASSERT_TRUE(rollback_remote(m[s].rb.get(), wire[s].front().frame, wire[s].front().presses));
                 wire[s].pop_front();
             }
-            const bool rolled = m[s].rb->wrong_from >= 0;
             World& w = *m[s].world;
             int32_t sent_frame = -1;
             uint32_t sent = 0;
             const bool ran = frame(m[s], [&] {
-                if (rolled)
-                    c[s].synced = 0;  // the trails it had seen were undone
                 sent = computer_buttons(&c[s], w.game, w.out.playfield);
                 sent_frame = m[s].rb->local_upto;
                 return sent;
-            });
+            }, &c[s]);
             stalls += !ran;
             if (sent_frame >= 0) {
                 jitter = jitter * 1103515245u + 12345u;
@@ -208,6 +212,88 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
     EXPECT_EQ(std::memcmp(&straight.world->game, &m[PIM].world->game, sizeof(GameState)), 0);
     EXPECT_EQ(straight.world->session.wins[PIM], m[PIM].world->session.wins[PIM]);
     EXPECT_EQ(pixels(*straight.world), pixels(*m[PIM].world));
+}
+
+// The computers of two pairs of machines play the same match with the same late presses, one
+// pair's computers retracing the trails each rollback changed, the other's looking at the whole
+// field after every rollback. A crash stands in the match's frames, as in network play, so
+// rollbacks also go back into a stand and across a rally's start. Every press each computer
+// makes, and the picture of the field it makes it from, must be the same in both pairs.
+TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAgainWhole)
+{
+    struct Pair {
+        Machine m[2];
+        std::unique_ptr<Computer[]> c = std::make_unique<Computer[]>(2);
+        std::deque<Sent> wire[2];
+        bool whole;
+    };
+    Pair pairs[2];
+    for (int k = 0; k < 2; ++k) {
+        Pair& p = pairs[k];
+        p.whole = k == 1;
+        for (int s = PIM; s <= DRAXEL; ++s) {
+            open(p.m[s], s, 1);
+            p.m[s].world->session.stand.on = true;
+            p.m[s].world->session.stand.confirm_first = true;
+            p.wire[s].push_back({0, 0, 0});
+        }
+        computer_start(&p.c[PIM], PIM, LEVEL_STRONG, 61);
+        computer_start(&p.c[DRAXEL], DRAXEL, LEVEL_BEGINNER, 62);
+    }
+    uint32_t jitter = 777;
+    long retraced = 0, looked = 0;
+    bool ended = false;
+    for (long t = 0; t < FRAME_LIMIT && !ended; ++t) {
+        jitter = jitter * 1103515245u + 12345u;
+        const long late = 1 + static_cast<long>(jitter >> 16) % 8;
+        for (int s = PIM; s <= DRAXEL; ++s) {
+            uint32_t sent[2] = {0, 0};
+            int32_t sent_frame[2] = {-1, -1};
+            for (int k = 0; k < 2; ++k) {
+                Pair& p = pairs[k];
+                Machine& m = p.m[s];
+                while (!p.wire[s].empty() && p.wire[s].front().arrives <= t) {
+                    ASSERT_TRUE(rollback_remote(m.rb.get(), p.wire[s].front().frame, p.wire[s].front().presses));
+                    p.wire[s].pop_front();
+                }
+                const bool rolls = m.rb->wrong_from >= 0;
+                World& w = *m.world;
+                frame(m, [&] {
+                    // As in network play, the computer sits a stand out; a frame of the rules
+                    // asks it after the lobby step.
+                    sent[k] = w.session.stand.left > 0 ? 0 : computer_buttons(&p.c[s], w.game, w.out.playfield);
+                    sent_frame[k] = m.rb->local_upto;
+                    return sent[k];
+                }, &p.c[s], p.whole);
+                if (rolls && !p.whole && p.c[s].synced)
+                    (m.rb->retrace >= 0 ? retraced : looked) += 1;
+                if (sent_frame[k] >= 0) {
+                    long arrives = t + late;
+                    if (!p.wire[s ^ 1].empty() && p.wire[s ^ 1].back().arrives > arrives)
+                        arrives = p.wire[s ^ 1].back().arrives;
+                    p.wire[s ^ 1].push_back({sent_frame[k], sent[k] & seat_controls(s), arrives});
+                }
+            }
+            ASSERT_EQ(sent_frame[0], sent_frame[1]) << "tick " << t << ", seat " << s;
+            ASSERT_EQ(sent[0], sent[1]) << "tick " << t << ", seat " << s << ": the computers pressed differently";
+            // A frame that waited for the peer asked no computer: the one looking whole has yet to look.
+            if (sent_frame[0] >= 0) {
+                ASSERT_EQ(std::memcmp(&pairs[0].c[s].grid, &pairs[1].c[s].grid, sizeof(Grid)), 0)
+                    << "tick " << t << ", seat " << s << ": the computers see different fields";
+            }
+        }
+        // Two matches, for more rallies' starts.
+        const Machine& a = pairs[0].m[PIM];
+        ended = !a.world->game.match_running && a.world->session.wins[PIM] + a.world->session.wins[DRAXEL] == 2;
+    }
+    ASSERT_TRUE(ended) << "the matches never ended";
+    EXPECT_GT(pairs[0].m[PIM].rb->deepest, 4) << "the presses were never late enough to run many frames again";
+    EXPECT_GT(retraced, 50) << "the trails were seldom retraced";
+    EXPECT_GT(looked, 0) << "no rollback went back across a rally's start or into a stand";
+    for (int s = PIM; s <= DRAXEL; ++s) {
+        EXPECT_EQ(pairs[0].m[s].confirmed, pairs[1].m[s].confirmed);
+        EXPECT_EQ(pairs[0].m[s].hashes, pairs[1].m[s].hashes);
+    }
 }
 
 TEST_F(RollbackPlay, AStateGoneAstrayIsFoundByItsHashAndMendedFromThePeers)
