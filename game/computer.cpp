@@ -170,8 +170,14 @@ void computer_retrace_pixel(Computer* c, int32_t x, int32_t y, bool painted)
         grid_unblock(&c->grid, x, y);
 }
 
-void computer_retraced(Computer* c, bool whole)
+void computer_retrace_clear(Computer* c)
+{
+    if (c->seat != NO_SEAT && c->synced)
+        grid_clear(&c->grid);
+}
+
+void computer_retraced(Computer* c)
 {
     if (c->synced)
-        c->synced = whole ? 0 : COMPUTER_RETRACED;
+        c->synced = COMPUTER_RETRACED;
 }

@@ -65,7 +65,11 @@ uint32_t computer_buttons(Computer* c, const GameState& g, SDL_Surface* playfiel
 // rollback_retrace for each pixel a rollback changed.
 void computer_retrace_pixel(Computer* c, int32_t x, int32_t y, bool painted);
 
+// Empties the grid, for a rollback that retraces the rally's trails whole; nothing for a computer
+// that reads the whole playfield at its next frame anyway. Called by rollback_retrace.
+void computer_retrace_clear(Computer* c);
+
 // After frames were run again and their pixels retraced: the next frame takes the grid as a
-// whole read of the playfield, starting the rally's counts again as that read does; with whole,
-// it reads the playfield whole instead. Called by rollback_retrace.
-void computer_retraced(Computer* c, bool whole);
+// whole read of the playfield, starting the rally's counts again as that read does. Called by
+// rollback_retrace.
+void computer_retraced(Computer* c);

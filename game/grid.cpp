@@ -21,6 +21,22 @@ void unmark(uint8_t* cell, int count)
         cell[queue[i]] = CELL_FREE;
 }
 
+// One neighbour in a flood: a free cell or a target joins the queue, a target's bit is set.
+inline uint16_t* reach(uint8_t* cell, int next, uint16_t* tail, unsigned* reached, int* found)
+{
+    const int w = cell[next];
+    if (w == CELL_FREE) {
+        cell[next] = MARK_REACHED;
+        *tail++ = static_cast<uint16_t>(next);
+    } else if (w >= MARK_TARGET) {
+        *reached |= 1u << (w - MARK_TARGET);
+        ++*found;
+        cell[next] = MARK_REACHED;
+        *tail++ = static_cast<uint16_t>(next);
+    }
+    return tail;
+}
+
 // One neighbour in the territory search. A rival mark of the coming layer's parity is new in
 // this layer, so the cell is a tie, or two layers old and already counted, where marking it
 // changes nothing.
@@ -89,25 +105,18 @@ int grid_flood(Plane p, int start, int cap, const int* targets, int n, int stop_
     }
     cell[start] = MARK_REACHED;
     int head = 0;
-    int tail = 0;
-    queue[tail++] = static_cast<uint16_t>(start);
-    while (head < tail && head < cap && !(n > 0 && found >= stop_after)) {
+    queue[0] = static_cast<uint16_t>(start);
+    uint16_t* end = queue + 1;
+    const int stop = n > 0 ? stop_after : n + 1;
+    while (head < end - queue && head < cap && found < stop) {
         const int c = queue[head++];
-        const int around[4] = {c - stride, c + 1, c + stride, c - 1};
-        for (int k = 0; k < 4; ++k) {
-            const int next = around[k];
-            const int w = cell[next];
-            if (w == CELL_FREE) {
-                cell[next] = MARK_REACHED;
-                queue[tail++] = static_cast<uint16_t>(next);
-            } else if (w >= MARK_TARGET) {
-                *reached |= 1u << (w - MARK_TARGET);
-                ++found;
-                cell[next] = MARK_REACHED;
-                queue[tail++] = static_cast<uint16_t>(next);
-            }
-        }
+        // Up, right, down, left: the order decides which cells a capped count reaches.
+        end = reach(cell, c - stride, end, reached, &found);
+        end = reach(cell, c + 1, end, reached, &found);
+        end = reach(cell, c + stride, end, reached, &found);
+        end = reach(cell, c - 1, end, reached, &found);
     }
+    const int tail = static_cast<int>(end - queue);
     unmark(cell, tail);
     for (int i = 0; i < n; ++i)
         if (cell[targets[i]] >= MARK_TARGET)

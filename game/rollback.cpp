@@ -289,14 +289,19 @@ int32_t rollback_mend(Rollback* r, World& w)
 
 void rollback_retrace(const Rollback* r, Computer* c)
 {
-    const bool whole = r->retrace < 0;
+    // In a match the playfield holds the rally's logged pixels and nothing else.
+    uint32_t from = r->redone;
+    if (r->retrace < 0) {
+        computer_retrace_clear(c);
+        from = r->rally_at;
+    }
     for (int32_t i = 0; i < r->retrace; ++i)
         computer_retrace_pixel(c, static_cast<int32_t>(r->undone[i] & 0xFFu), static_cast<int32_t>(r->undone[i] >> 8 & 0xFFu), false);
-    for (uint32_t i = r->redone; !whole && i != r->log_end; ++i) {
+    for (uint32_t i = from; i != r->log_end; ++i) {
         const uint32_t e = r->log[i % ROLLBACK_LOG];
         computer_retrace_pixel(c, static_cast<int32_t>(e & 0xFFu), static_cast<int32_t>(e >> 8 & 0xFFu), true);
     }
-    computer_retraced(c, whole);
+    computer_retraced(c);
 }
 
 int32_t rollback_median_depth(const Rollback* r)

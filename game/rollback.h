@@ -62,7 +62,7 @@ struct Rollback {
     int32_t panel_lives[2];  // the lives the side panels show, when they follow the confirmed frames
     // What the last rollback_mend did to the trails: the pixels it took off (retrace of them),
     // and the log's entries from redone on, which it painted again; retrace -1 when it wiped the
-    // playfield, put back another rally or a stand's frame, which only a whole look tells.
+    // playfield, put back another rally or a stand's frame, where only the rally's whole log tells.
     int32_t retrace;
     uint32_t redone;
     uint32_t undone[2 * ROLLBACK_SAVED];
@@ -90,11 +90,12 @@ bool rollback_remote(Rollback* r, int32_t frame, uint32_t presses);
 // again (0: none). Called at the top of every network frame.
 int32_t rollback_mend(Rollback* r, World& w);
 
-// Brings a computer's picture of the trails up to date after rollback_mend ran frames again: the
-// pixels it took off and painted again, or, where it wiped the playfield or went back into
-// another rally or a stand, a whole look at the next frame; either way the computer then plays
-// on as after a whole look. For a computer that looked at every frame that ran the rules.
-// Called by network play after each rollback_mend that ran frames again.
+// Brings a computer's picture of the trails up to date after rollback_mend ran frames again: it
+// takes back the pixels the mend took off and adds those it painted again, or, where the mend
+// wiped the playfield or went back into another rally or a stand, takes the rally's trails whole
+// from the log; either way it then plays on as after a look at the whole playfield. Pixel by
+// pixel it needs a computer that looked at every frame that ran the rules. Called by network
+// play after each rollback_mend that ran frames again.
 void rollback_retrace(const Rollback* r, Computer* c);
 
 // Whether the next frame is one of a crash's stand, after rollback_save: it runs as one (the

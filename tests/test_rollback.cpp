@@ -217,8 +217,9 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
 // The computers of two pairs of machines play the same match with the same late presses, one
 // pair's computers retracing the trails each rollback changed, the other's looking at the whole
 // field after every rollback. A crash stands in the match's frames, as in network play, so
-// rollbacks also go back into a stand and across a rally's start. Every press each computer
-// makes, and the picture of the field it makes it from, must be the same in both pairs.
+// rollbacks also go back into a stand and across a rally's start, where the rally's whole log is
+// retraced. Every press each computer makes, and the picture of the field it makes it from, must
+// be the same in both pairs.
 TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAgainWhole)
 {
     struct Pair {
@@ -241,7 +242,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
         computer_start(&p.c[DRAXEL], DRAXEL, LEVEL_BEGINNER, 62);
     }
     uint32_t jitter = 777;
-    long retraced = 0, looked = 0;
+    long retraced = 0, rebuilt = 0;  // rollbacks retraced pixel by pixel, or from the rally's whole log
     bool ended = false;
     for (long t = 0; t < FRAME_LIMIT && !ended; ++t) {
         jitter = jitter * 1103515245u + 12345u;
@@ -249,6 +250,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
         for (int s = PIM; s <= DRAXEL; ++s) {
             uint32_t sent[2] = {0, 0};
             int32_t sent_frame[2] = {-1, -1};
+            bool asked = false;
             for (int k = 0; k < 2; ++k) {
                 Pair& p = pairs[k];
                 Machine& m = p.m[s];
@@ -261,12 +263,13 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
                 frame(m, [&] {
                     // As in network play, the computer sits a stand out; a frame of the rules
                     // asks it after the lobby step.
-                    sent[k] = w.session.stand.left > 0 ? 0 : computer_buttons(&p.c[s], w.game, w.out.playfield);
+                    asked = w.session.stand.left <= 0;
+                    sent[k] = asked ? computer_buttons(&p.c[s], w.game, w.out.playfield) : 0;
                     sent_frame[k] = m.rb->local_upto;
                     return sent[k];
                 }, &p.c[s], p.whole);
                 if (rolls && !p.whole && p.c[s].synced)
-                    (m.rb->retrace >= 0 ? retraced : looked) += 1;
+                    (m.rb->retrace >= 0 ? retraced : rebuilt) += 1;
                 if (sent_frame[k] >= 0) {
                     long arrives = t + late;
                     if (!p.wire[s ^ 1].empty() && p.wire[s ^ 1].back().arrives > arrives)
@@ -276,8 +279,9 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
             }
             ASSERT_EQ(sent_frame[0], sent_frame[1]) << "tick " << t << ", seat " << s;
             ASSERT_EQ(sent[0], sent[1]) << "tick " << t << ", seat " << s << ": the computers pressed differently";
-            // A frame that waited for the peer asked no computer: the one looking whole has yet to look.
-            if (sent_frame[0] >= 0) {
+            // A frame that waited for the peer, or stood, asked no computer: the one looking whole
+            // has yet to look. In the lobby a computer's grid waits for the match, unread.
+            if (asked && pairs[1].c[s].synced) {
                 ASSERT_EQ(std::memcmp(&pairs[0].c[s].grid, &pairs[1].c[s].grid, sizeof(Grid)), 0)
                     << "tick " << t << ", seat " << s << ": the computers see different fields";
             }
@@ -289,7 +293,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
     ASSERT_TRUE(ended) << "the matches never ended";
     EXPECT_GT(pairs[0].m[PIM].rb->deepest, 4) << "the presses were never late enough to run many frames again";
     EXPECT_GT(retraced, 50) << "the trails were seldom retraced";
-    EXPECT_GT(looked, 0) << "no rollback went back across a rally's start or into a stand";
+    EXPECT_GT(rebuilt, 0) << "no rollback went back across a rally's start or into a stand";
     for (int s = PIM; s <= DRAXEL; ++s) {
         EXPECT_EQ(pairs[0].m[s].confirmed, pairs[1].m[s].confirmed);
         EXPECT_EQ(pairs[0].m[s].hashes, pairs[1].m[s].hashes);
