@@ -37,6 +37,9 @@ void rally_begins(Computer* c)
     c->break_step = 0;
 }
 
+// Four bytes of the playfield's pixels, read as one word whatever type wrote them.
+typedef uint32_t __attribute__((__may_alias__)) FieldWord;
+
 // Reads the whole playfield into the grid: when the computer first sees a match, or when it
 // missed a frame and its grid may lack a trail pixel.
 void rescan(Computer* c, SDL_Surface* playfield)
@@ -48,11 +51,12 @@ void rescan(Computer* c, SDL_Surface* playfield)
     for (int y = 0; y < GRID_ROWS; ++y) {
         const Uint8* row = pixels + y * playfield->pitch;
         // Rows are mostly empty: four bytes at a time skip them, read whole (SDL aligns rows
-        // to four bytes) so that a machine without unaligned loads is never asked for one.
-        for (int i = 0; i < row_bytes; i += 4) {
-            uint32_t four;
-            memcpy(&four, row + i, sizeof four);
-            if (four == 0)
+        // to four bytes) so that a machine without unaligned loads is never asked for one: as
+        // words, which may alias the pixels, each is one load there, where a copy of four bytes
+        // of unknown alignment is a call.
+        const FieldWord* words = static_cast<const FieldWord*>(static_cast<const void*>(row));
+        for (int w = 0, i = 0; i < row_bytes; ++w, i += 4) {
+            if (words[w] == 0)
                 continue;
             for (int k = i; k < i + 4 && k < row_bytes; ++k)
                 if (row[k] != 0)
