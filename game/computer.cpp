@@ -48,17 +48,24 @@ void rescan(Computer* c, SDL_Surface* playfield)
     const Uint8* pixels = static_cast<const Uint8*>(playfield->pixels);
     const int bytes = playfield->format->BytesPerPixel;
     const int row_bytes = GRID_COLUMNS * bytes;
+    const int row_words = (row_bytes + 3) / 4;
+    // SDL aligns rows to four bytes; were they not, each row would be copied to words first.
+    static uint32_t copied[(GRID_COLUMNS * 4 + 3) / 4];
+    const bool aligned = (reinterpret_cast<uintptr_t>(pixels) | static_cast<uintptr_t>(playfield->pitch)) % 4 == 0;
     for (int y = 0; y < GRID_ROWS; ++y) {
         const Uint8* row = pixels + y * playfield->pitch;
-        // Rows are mostly empty: four bytes at a time skip them, read whole (SDL aligns rows
-        // to four bytes) so that a machine without unaligned loads is never asked for one: as
-        // words, which may alias the pixels, each is one load there, where a copy of four bytes
-        // of unknown alignment is a call.
+        if (!aligned) {
+            memcpy(copied, row, static_cast<size_t>(row_words) * 4);
+            row = static_cast<const Uint8*>(static_cast<const void*>(copied));
+        }
+        // Rows are mostly empty: four bytes at a time skip them, read whole so that a machine
+        // without unaligned loads is never asked for one. As a word (which may alias the pixels)
+        // they are one load there, where a copy of four bytes of unknown alignment is a call.
         const FieldWord* words = static_cast<const FieldWord*>(static_cast<const void*>(row));
-        for (int w = 0, i = 0; i < row_bytes; ++w, i += 4) {
+        for (int w = 0; w < row_words; ++w) {
             if (words[w] == 0)
                 continue;
-            for (int k = i; k < i + 4 && k < row_bytes; ++k)
+            for (int k = 4 * w; k < 4 * w + 4 && k < row_bytes; ++k)
                 if (row[k] != 0)
                     grid_block(&c->grid, k / bytes, y);
         }

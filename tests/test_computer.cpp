@@ -208,6 +208,46 @@ TEST_F(ComputerPlays, KeepsItsGridEqualToThePlayfieldThroughRallies)
     EXPECT_GT(compared, 50);
 }
 
+// Its first look at a match reads the whole playfield. Rows that do not start on four-byte
+// bounds, which SDL never makes, are read as well as rows that do: the same trail pixels, the
+// field's first and last columns among them, and nothing else.
+TEST_F(ComputerPlays, ReadsTheWholePlayfieldAlikeWhereverItsRowsStart)
+{
+    const int painted[][2] = {{0, 0}, {252, 0}, {1, 5}, {128, 100}, {129, 100}, {252, 223}, {0, 223}, {37, 61}};
+    struct Case {
+        const char* name;
+        size_t offset;  // bytes from a word's start to the first row
+        int pitch;
+    };
+    for (const Case& k : {Case{"rows on four-byte bounds", 0, 512}, Case{"rows on two-byte bounds", 2, 514}}) {
+        SCOPED_TRACE(k.name);
+        std::vector<Uint32> store(static_cast<size_t>(k.pitch) * FIELD_H / 4 + 2, 0);
+        Uint8* pixels = reinterpret_cast<Uint8*>(store.data()) + k.offset;
+        for (const auto& p : painted) {
+            const Uint16 trail = 0xF800;
+            std::memcpy(pixels + p[1] * k.pitch + 2 * p[0], &trail, sizeof trail);
+        }
+        SDL_Surface* field = SDL_CreateRGBSurfaceFrom(pixels, FIELD_W, FIELD_H, 16, k.pitch, 0xF800, 0x07E0, 0x001F, 0);
+        ASSERT_NE(field, nullptr) << SDL_GetError();
+        GameState g = world->game;
+        g.match_running = 1;
+        g.scheme[PIM] = g.scheme[DRAXEL] = SCHEME_NORMAL;
+        auto c = std::make_unique<Computer>();
+        computer_start(c.get(), PIM, LEVEL_STRONG, 5);
+        computer_buttons(c.get(), g, field);
+        SDL_FreeSurface(field);
+        int blocked = 0;
+        for (int y = 0; y < GRID_ROWS; ++y)
+            for (int x = 0; x < GRID_COLUMNS; ++x)
+                blocked += c->grid.cell[grid_index(x, y)] == CELL_BLOCKED;
+        EXPECT_EQ(blocked, static_cast<int>(sizeof painted / sizeof painted[0]));
+        for (const auto& p : painted) {
+            EXPECT_EQ(c->grid.cell[grid_index(p[0], p[1])], CELL_BLOCKED) << "(" << p[0] << ", " << p[1] << ")";
+            EXPECT_EQ(c->grid.coarse[coarse_index(p[0], p[1])], CELL_BLOCKED) << "(" << p[0] << ", " << p[1] << ")";
+        }
+    }
+}
+
 TEST_F(ComputerPlays, TheSameSeedPlaysTheSameMatchAndAnotherSeedAnother)
 {
     // The strong level against a beginner, for the first 1500 frames: both draw on their
