@@ -63,6 +63,11 @@ void set_pixel(const Surfaces& out, uint32_t entry, bool painted)
         SDL_FillRect(out.playfield, &at, 0);
 }
 
+void retrace_pixel(Computer* c, uint32_t entry, bool painted)
+{
+    computer_retrace_pixel(c, static_cast<int32_t>(entry & 0xFFu), static_cast<int32_t>(entry >> 8 & 0xFFu), painted);
+}
+
 // What the frame did to the playfield, told by its state before and after: the match step ran
 // in a running match or in the frame its countdown ended; it wiped the field when it started
 // the match or took a life, and otherwise painted both points where they now are.
@@ -117,15 +122,12 @@ void restore(Rollback* r, World& w, int32_t frame)
     const RollbackSave& s = r->saved[frame % ROLLBACK_SAVED];
     // A computer that looked at this frame saw this rally, unless the frame is a stand's, which
     // the computers sit out.
-    r->retrace = s.wipes == r->wipes && s.stand.left <= 0 ? 0 : -1;
+    const uint32_t undone = r->log_end - s.log_end;
+    const bool same_rally = s.wipes == r->wipes && s.stand.left <= 0 && undone <= 2 * ROLLBACK_SAVED;
+    r->retrace = same_rally ? static_cast<int32_t>(undone) : -1;
     r->redone = s.log_end;
-    for (uint32_t i = s.log_end; r->retrace >= 0 && i != r->log_end; ++i) {
-        if (r->retrace == 2 * ROLLBACK_SAVED) {
-            r->retrace = -1;
-            break;
-        }
-        r->undone[r->retrace++] = r->log[i % ROLLBACK_LOG];
-    }
+    for (int32_t k = 0; k < r->retrace; ++k)
+        r->undone[k] = r->log[(s.log_end + static_cast<uint32_t>(k)) % ROLLBACK_LOG];
     if (w.out.playfield) {
         if (s.wipes == r->wipes) {
             for (uint32_t i = s.log_end; i != r->log_end; ++i)
@@ -296,11 +298,9 @@ void rollback_retrace(const Rollback* r, Computer* c)
         from = r->rally_at;
     }
     for (int32_t i = 0; i < r->retrace; ++i)
-        computer_retrace_pixel(c, static_cast<int32_t>(r->undone[i] & 0xFFu), static_cast<int32_t>(r->undone[i] >> 8 & 0xFFu), false);
-    for (uint32_t i = from; i != r->log_end; ++i) {
-        const uint32_t e = r->log[i % ROLLBACK_LOG];
-        computer_retrace_pixel(c, static_cast<int32_t>(e & 0xFFu), static_cast<int32_t>(e >> 8 & 0xFFu), true);
-    }
+        retrace_pixel(c, r->undone[i], false);
+    for (uint32_t i = from; i != r->log_end; ++i)
+        retrace_pixel(c, r->log[i % ROLLBACK_LOG], true);
     computer_retraced(c);
 }
 

@@ -60,9 +60,10 @@ struct Rollback {
     uint32_t log_end, rally_at, wipes, trails;
     bool panels_stale;  // a rally start was undone: the side panels show lives of another rally
     int32_t panel_lives[2];  // the lives the side panels show, when they follow the confirmed frames
-    // What the last rollback_mend did to the trails: the pixels it took off (retrace of them),
-    // and the log's entries from redone on, which it painted again; retrace -1 when it wiped the
-    // playfield, put back another rally or a stand's frame, where only the rally's whole log tells.
+    // What the last rollback_mend did to the trails, for a computer's picture of them: the
+    // retrace pixels it took off, in undone, and the log's entries from redone on, which it
+    // painted again; retrace is -1 when it wiped the playfield or went back into another rally
+    // or a stand's frame, where the rally's whole log tells instead.
     int32_t retrace;
     uint32_t redone;
     uint32_t undone[2 * ROLLBACK_SAVED];
