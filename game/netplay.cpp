@@ -20,6 +20,7 @@ const uint32_t SILENCE_MS = 2000;   // a peer not heard for this long is gone
 const uint32_t GREETING_MS = 3000;  // a connection that says nothing for this long is dropped
 const int32_t FRAME_MS = 1000 / FRAME_RATE;
 const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
+const int32_t MEND_FRAMES = FRAME_RATE / 4;  // the host sends its state at most this often
 
 // Everything two machines must agree on to play the same match: the rules' constants.
 uint32_t rules_hash()
@@ -178,13 +179,24 @@ void record_frame(NetPlay* np, const World& w, const NetFrame& e)
     recordings_frame_done(np->rec, view, SOURCE_LIVE, (e.kind & NET_KEPT_ENDED) != 0);
 }
 
+// A hash of the match's recorded snapshots: a stand's frames, which no replay holds, leave it
+// as it was. Two machines whose states agree at a frame but whose replays would differ before
+// it (the states can meet again after a crash wipes the field) are then found to differ too.
+uint32_t presses_after(const NetPlay* np, int32_t f, const NetFrame& e)
+{
+    uint32_t h = f > 0 ? np->frames[(f - 1) % NET_FRAMES].presses : 2166136261u;
+    if (e.kind & NET_KEPT_STAND)
+        return h;
+    for (int b = 0; b < 4; ++b) {
+        h ^= (e.snapshot >> (8 * b)) & 0xFFu;
+        h *= 16777619u;
+    }
+    return h;
+}
+
 // Every confirmed frame is heard at once, as the frame both machines ran, never as a prediction
-// ran it, and kept for the recordings. The host records it at once; the joiner once both
-// machines' hashes were found alike at it or after it, since a joiner whose state went astray
-// records the host's frames instead, sent with the host's state, so both keep the same replay.
-// A frame about to leave the kept ones is recorded as it stands: nothing is lost when the
-// hashes are slow to come.
-void record_confirmed(NetPlay* np, const World& w)
+// ran it, and kept for the recordings.
+void hand_confirmed(NetPlay* np, const World& w)
 {
     Rollback* r = &np->rb;
     uint32_t snapshot = 0;
@@ -197,11 +209,23 @@ void record_confirmed(NetPlay* np, const World& w)
         e.wins[DRAXEL] = at.wins[DRAXEL];
         e.snapshot = snapshot;
         e.kind = kind_of(r, w, f);
+        e.presses = presses_after(np, f, e);
         if (f >= np->sounded && !(e.kind & NET_KEPT_STAND)) {
             sound_effects(frame_effects(at.game, state_after(r, w, f)));
             np->sounded = f + 1;
         }
     }
+}
+
+// The confirmed frames to the recordings. The host records each at once; the joiner once both
+// machines' hashes, of the state and of the recorded snapshots, were found alike at it or after
+// it, since a joiner whose state went astray records the host's frames instead, sent with the
+// host's state, so both keep the same replay. A frame about to leave the kept ones is recorded
+// as it stands: nothing is lost when the hashes are slow to come.
+void record_confirmed(NetPlay* np, const World& w)
+{
+    hand_confirmed(np, w);
+    const Rollback* r = &np->rb;
     int32_t upto = r->handed;
     if (!np->net.hosting) {
         const int32_t leaving = r->handed - (NET_FRAMES - 16);
@@ -223,6 +247,7 @@ void take_hosts_frames(NetPlay* np, const NetPacket& p)
             np->frames[f % NET_FRAMES].kind = p.kept_kinds[k];
         }
     }
+    np->frames[p.confirmed % NET_FRAMES].presses = static_cast<uint32_t>(p.values[NET_STATE_VALUES - 1]);
     if (np->rb.handed > p.confirmed + 1)
         np->rb.handed = p.confirmed + 1;
     if (np->agreed < p.confirmed + 1)
@@ -257,10 +282,11 @@ void send_presses(NetPlay* np)
     p.confirmed = -1;
     if (rollback_confirmed_hash(&r, &newest, &hash)) {
         const int32_t peer_has = np->peer_ack + (np->peer_lead < 0 ? np->peer_lead : 0) - 1;
-        const int32_t f = newest < peer_has ? newest : peer_has;
-        if (f >= 0 && f > r.frame - ROLLBACK_INPUTS) {
+        int32_t f = newest < peer_has ? newest : peer_has;
+        f = f < r.handed ? f : r.handed - 1;
+        if (f >= 0 && f + 1 >= np->agreed && f > r.frame - ROLLBACK_INPUTS) {
             p.confirmed = f;
-            p.hash = r.hashes[f % ROLLBACK_INPUTS];
+            p.hash = r.hashes[f % ROLLBACK_INPUTS] ^ np->frames[f % NET_FRAMES].presses;
         }
     }
     p.stamp = SDL_GetTicks();
@@ -305,6 +331,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->stall_from = 0;
     np->differing = false;
     np->desyncs = np->mended = 0;
+    np->mended_at = -MEND_FRAMES;
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
     say("playing %s with %s, round trip %u ms, input delay %d frame%s",
@@ -394,8 +421,9 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
 
 unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
 
-// The numbers of a state in the wire's order: the rules' state, the score, the stand's frames.
-void state_values(const GameState& g, const int32_t wins[2], int32_t stand_left, int32_t* v)
+// The numbers of a state in the wire's order: the rules' state, the score, the stand's frames,
+// the hash of the recorded snapshots.
+void state_values(const GameState& g, const int32_t wins[2], int32_t stand_left, uint32_t presses, int32_t* v)
 {
     int k = 0;
     for (int p = PIM; p <= DRAXEL; ++p) {
@@ -410,7 +438,8 @@ void state_values(const GameState& g, const int32_t wins[2], int32_t stand_left,
     }
     v[k++] = g.match_running;
     v[k++] = g.countdown;
-    v[k] = stand_left;
+    v[k++] = stand_left;
+    v[k] = static_cast<int32_t>(presses);
 }
 
 void state_of(const int32_t* v, GameState* g, int32_t wins[2], int32_t* stand_left)
@@ -431,12 +460,12 @@ void state_of(const int32_t* v, GameState* g, int32_t wins[2], int32_t* stand_le
     *stand_left = v[k];
 }
 
-// The host mends a joiner whose state went astray with its own, at most four times a second:
-// the joiner takes it only while it is no more than a few frames ahead of it, and records its
-// own frames once they would leave the ring the host's could take their place in.
-void send_state(NetPlay* np, const World& w, uint32_t now)
+// The host mends a joiner whose state went astray with its own, at most four times a second
+// at the game's pace, counted in frames so that a joiner that could not yet take one (it ran
+// too far ahead) gets the next before its frames leave the ring the host's take the place of.
+void send_state(NetPlay* np, const World& w)
 {
-    if (!np->net.hosting || (np->mend_ms != 0 && now - np->mend_ms < 250))
+    if (!np->net.hosting || np->rb.frame - np->mended_at < MEND_FRAMES)
         return;
     record_confirmed(np, w);  // the frames it sends as recorded are all in the ring
     NetPacket p;
@@ -448,7 +477,7 @@ void send_state(NetPlay* np, const World& w, uint32_t now)
     p.trail_count = rollback_state(&np->rb, w, &p.confirmed, &g, wins, &stand_left, trails_out, ROLLBACK_TRAILS_MAX);
     if (p.trail_count < 0)
         return;
-    state_values(g, wins, stand_left, p.values);
+    state_values(g, wins, stand_left, np->frames[p.confirmed % NET_FRAMES].presses, p.values);
     p.kept_from = p.confirmed - (NET_KEPT - 1) > 0 ? p.confirmed - (NET_KEPT - 1) : 0;
     for (int32_t k = 0; k < NET_KEPT && p.kept_from + k <= p.confirmed; ++k) {
         const NetFrame& e = np->frames[(p.kept_from + k) % NET_FRAMES];
@@ -457,7 +486,14 @@ void send_state(NetPlay* np, const World& w, uint32_t now)
     }
     p.trails = trails_out;
     net_send(&np->net, p);
-    np->mend_ms = now;
+    np->mended_at = np->rb.frame;
+}
+
+void tell_differ(NetPlay* np, int32_t frame)
+{
+    if (!np->told_differ)
+        say("the two games differ from frame %ld on; the host's is played", static_cast<long>(frame));
+    np->told_differ = true;
 }
 
 // A packet of presses: the peer's presses for the rollback, its acknowledgement, its clock and
@@ -478,7 +514,12 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
         np->samples[np->sampled % 16] = now - p.echo;
         ++np->sampled;
     }
-    const RollbackCheck check = rollback_check(r, p.confirmed, p.hash);
+    // A hash of a frame older than one found alike tells nothing new; after a mend, this
+    // machine's own hashes of the frames before the host's state are not the host's.
+    hand_confirmed(np, w);
+    const bool known = p.confirmed >= 0 && p.confirmed < r->handed && p.confirmed + 1 >= np->agreed;
+    const RollbackCheck check =
+        known ? rollback_check(r, p.confirmed, p.hash ^ np->frames[p.confirmed % NET_FRAMES].presses) : CHECK_UNKNOWN;
     if (check == CHECK_SAME && np->agreed < p.confirmed + 1)
         np->agreed = p.confirmed + 1;
     if (check == CHECK_SAME && np->differing) {
@@ -489,11 +530,8 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
         if (!np->differing)
             ++np->desyncs;
         np->differing = true;
-        if (!np->told_differ)
-            say("the two games differ from frame %ld on; the host's is played",
-                   static_cast<long>(p.confirmed));
-        np->told_differ = true;
-        send_state(np, w, now);
+        tell_differ(np, p.confirmed);
+        send_state(np, w);
     }
 }
 
@@ -544,9 +582,18 @@ void take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
             int32_t stand_left = 0;
             state_of(p.values, &g, wins, &stand_left);
             record_confirmed(np, w);  // every confirmed frame kept before some are taken over
+            const uint32_t had = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
             if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count)) {
                 np->resynced = true;
                 take_hosts_frames(np, p);
+                // The host found the states apart before this machine could compare: they parted
+                // all the same, unless the state is a second one, sent before the first was taken.
+                const uint32_t has = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
+                if (!np->differing && has != had) {
+                    ++np->desyncs;
+                    np->differing = true;
+                    tell_differ(np, p.confirmed);
+                }
             }
         } else {
             greet(np, w, p, now);

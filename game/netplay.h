@@ -26,12 +26,13 @@ enum NetPhase {
 enum { NET_FRAMES = 256 };  // confirmed frames kept for the recordings: hashes to come and the host's
 
 // A confirmed frame as a replay takes it: the state it started from, its snapshot and what it
-// was (NetKeptKind bits).
+// was (NetKeptKind bits), and a hash of the match's recorded snapshots up to it.
 struct NetFrame {
     GameState game;
     int32_t wins[2];
     uint32_t snapshot;
     uint32_t kind;
+    uint32_t presses;
 };
 
 struct NetPlay {
@@ -55,7 +56,7 @@ struct NetPlay {
     bool differing;      // the last hash compared differed
     int32_t desyncs;     // times the hashes began to differ
     int32_t mended;      // times they agreed again after differing
-    uint32_t mend_ms;    // when the host last sent its state to mend the joiner
+    int32_t mended_at;   // the host's frame when it last sent its state to mend the joiner, or 0
     bool resynced;       // the joiner took the host's state: the computer must look again
     bool peer_started;   // the peer's presses have come since the match began
     bool told_delay;     // the first countdown has told the round trip and the input delay
@@ -76,7 +77,7 @@ struct NetPlay {
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mend_ms(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), computer(0), rec(0)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), computer(0), rec(0)
     {
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';

@@ -452,7 +452,9 @@ bool rollback_adopt(Rollback* r, World& w, int32_t frame, const GameState& g, co
                     int32_t stand_left, const unsigned char* trails, int32_t count)
 {
     const int32_t next = frame + 1;
-    if (frame < 0 || next > r->confirmed || next > r->frame || r->frame - next >= ROLLBACK_SAVED - 1 || count < 0 ||
+    // The frames to run again from it must still have their saved starts and their presses.
+    if (frame < 0 || next > r->confirmed || next > r->frame || r->frame - next >= ROLLBACK_SAVED - 1 ||
+        r->local_upto - next > ROLLBACK_INPUTS || r->remote_upto - next > ROLLBACK_INPUTS || count < 0 ||
         count > ROLLBACK_TRAILS_MAX || stand_left < 0 || stand_left > STAND_FRAMES)
         return false;
     for (int32_t k = 0; k < count; ++k)

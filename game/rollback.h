@@ -11,7 +11,9 @@
 enum {
     ROLLBACK_WINDOW = 8,     // frames run on a prediction before the game waits for the peer
     ROLLBACK_DELAY_MAX = 3,  // frames a local press waits before it counts
-    ROLLBACK_SAVED = 16,     // states kept: the window, the delay and room to spare
+    // States kept: the window and the delay, and room for a mend to run again from the host's
+    // state the frames a joiner ran meanwhile, a few more than the window while it runs ahead.
+    ROLLBACK_SAVED = 32,
     ROLLBACK_INPUTS = 32,    // presses and hashes kept, by frame
     // Trail pixels of the rally in force and those after it: a rally paints two pixels a frame,
     // each on an empty one, so it never paints more than the field holds.

@@ -10,7 +10,7 @@ enum {
     NET_WORDS_MAX = 48,      // presses one packet carries
     NET_VERSION_BYTES = 16,  // the game's version, NUL-padded
     NET_PACKET_MAX = 3 + 10 + 4 * NET_WORDS_MAX + 16,
-    NET_STATE_VALUES = 19,    // a state's numbers: the rules' state, the score and the stand's frames
+    NET_STATE_VALUES = 20,    // a state's numbers: the rules' state, the score, the stand's frames, the presses' hash
     NET_TRAILS_MAX = 253 * 224,  // trail pixels a state carries: the playfield's, at most
     NET_KEPT = 128,           // the host's newest confirmed frames as its replay holds them, in a state
     NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT + 3 * NET_TRAILS_MAX

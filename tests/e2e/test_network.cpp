@@ -346,8 +346,9 @@ std::string all_said(const Game& g)
 // joiner's word for one frame of the match, in every packet that carries it, so the host runs
 // that frame otherwise than the joiner. The confirmed frames' hashes find it, each side says
 // so in one line, the host's state is sent and taken, the hashes agree again, and the match
-// plays on to the same end on both machines (the states part once and are mended once), with
-// the same match in the replays of both.
+// plays on to the same end on both machines (the states part once and are mended once), and
+// both keep the same replay. The host's state reaches a joiner that runs well ahead of it too,
+// and the states meeting again after a crash wipes the field do not hide the changed press.
 TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
 {
     const uint16_t proxied = static_cast<uint16_t>(port + 2);
@@ -381,20 +382,9 @@ TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
     const auto b = joiner->replays();
     ASSERT_GE(a.size(), 1u);
     ASSERT_GE(b.size(), 1u);
-    const std::string ra = bytes_of(a[0]);
-    const std::string rb = bytes_of(b[0]);
-    const size_t header = 148;  // the replay's header: version, seats, frames, the state it starts from
-    ASSERT_GT(ra.size(), header);
-    ASSERT_GT(rb.size(), header);
     // The joiner records the frames it had run otherwise as the host ran them, and takes the
-    // host's state, so the two replays are mostly the same bytes; in about one run in eight the
-    // machines still stand one frame apart around the mend and the frame count differs. What
-    // must hold every time: the same match from the same start, each playing back to its end.
-    const size_t frames_at = 48;
-    std::string ha = ra.substr(0, header), hb = rb.substr(0, header);
-    ha.replace(frames_at, 4, 4, '\0');
-    hb.replace(frames_at, 4, 4, '\0');
-    EXPECT_EQ(ha, hb) << "the match was played otherwise on the two machines";
+    // host's state: both keep the same replay, and each plays back to its end.
+    EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the replays differ after the mend";
     for (const auto& replay : {a[0], b[0]}) {
         Game& watch = start("watch", {"--replay=" + replay.string()});
         ASSERT_TRUE(wait_end(watch, 60));
