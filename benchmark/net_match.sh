@@ -3,7 +3,8 @@
 # desktop programs, paced as for players, the computer in both seats. A whole match at 50 ms
 # round trip with 1 % lost, and at 150 ms with +-10 ms jitter and 2 % lost: stalls per minute
 # (goal 0), the rollback's depth (frames run again at once) in the middle and at most, the
-# states' parting found by the hashes (goal 0) and the bytes per second each way. Then the
+# states' parting found by the hashes (goal 0), the bytes per second each way and the frames
+# each machine waited for being ahead of the other (the catch-up; few, at the start). Then the
 # largest round trip that plays a while without a stall, searched by steps of 50 ms.
 #   net_match.sh <desktop build> quick|full    (full: longer plays in the search, finer steps)
 set -euo pipefail
@@ -31,7 +32,8 @@ wait_for() {  # wait_for FILE TEXT SECONDS
 
 # One network play through the proxy, until each side has saved a match (or SECONDS pass, 0:
 # until the match's end, at most 180 s); prints "frames seconds stalls-per-minute median
-# largest parted bytes-to-host/s bytes-to-joiner/s", the worse machine's where they differ.
+# largest parted bytes-to-host/s bytes-to-joiner/s caught-up", the worse machine's where they
+# differ, the catch-up as the host's/the joiner's.
 play() {  # play NAME ONE_WAY_MS JITTER_MS LOSS_PERCENT SECONDS PORT
   local dir=$out/$1 limit=$5 port=$6 p
   mkdir -p "$dir/host" "$dir/joiner"
@@ -66,31 +68,31 @@ play() {  # play NAME ONE_WAY_MS JITTER_MS LOSS_PERCENT SECONDS PORT
   wait "$relay" || true
   [ "$took" -gt 0 ] || took=1
   cat "$dir/host/out.txt" "$dir/joiner/out.txt" | grep 'the network match ran' |
-    sed -E 's/.*ran ([0-9]+) frames; it waited ([0-9]+) times.*ran at most ([0-9]+) frames again at once \(([0-9]+) in the middle\); the states parted ([0-9]+) times.*/\1 \2 \3 \4 \5/' |
+    sed -E 's/.*ran ([0-9]+) frames; it waited ([0-9]+) times.*catch up ([0-9]+) frames.*ran at most ([0-9]+) frames again at once \(([0-9]+) in the middle\); the states parted ([0-9]+) times.*/\1 \2 \4 \5 \6 \3/' |
     awk -v rate=$FRAME_RATE -v took="$took" -v proxy="$dir/proxy.txt" '
       { frames = $1 > frames ? $1 : frames
         perm = 60 * rate * $2 / ($1 > 0 ? $1 : 1); spm = perm > spm ? perm : spm
         largest = $3 > largest ? $3 : largest; median = $4 > median ? $4 : median
-        parted = $5 > parted ? $5 : parted; n++ }
+        parted = $5 > parted ? $5 : parted; eased = eased (n ? "/" : "") $6; n++ }
       END {
         while ((getline line < proxy) > 0)
           if (line ~ /passed \(/) { split(line, w, "[()]"); split(w[2], a, " "); split(w[4], b, " ") }
-        if (n < 2) { print "- - - - - - - -"; exit }
-        printf "%d %d %.1f %d %d %d %d %d\n", frames, took, spm, median, largest, parted, a[1] / took, b[1] / took }'
+        if (n < 2) { print "- - - - - - - - -"; exit }
+        printf "%d %d %.1f %d %d %d %d %d %s\n", frames, took, spm, median, largest, parted, a[1] / took, b[1] / took, eased }'
 }
 
 row() {  # row LABEL VALUES...
-  printf '%-34s %7s %7s %10s %7s %8s %7s %12s %12s\n' "$@"
+  printf '%-34s %7s %7s %10s %7s %8s %7s %12s %12s %10s\n' "$@"
 }
-row "round trip, jitter, loss" frames seconds "stalls/min" "depth:" largest parted "bytes/s in" "bytes/s out"
-row "" "" "" "(goal 0)" middle "" "(goal 0)" "to the host" "to the joiner"
+row "round trip, jitter, loss" frames seconds "stalls/min" "depth:" largest parted "bytes/s in" "bytes/s out" "caught up"
+row "" "" "" "(goal 0)" middle "" "(goal 0)" "to the host" "to the joiner" "host/joiner"
 missed=()
 for c in "50 ms, 1 % lost|25 0 1" "150 ms +-10 ms, 2 % lost|75 10 2"; do
   label=${c%%|*}
   read -r one_way jitter loss <<< "${c#*|}"
   port=$((port + 4))
-  read -r frames took spm median largest parted up down < <(play "rt$((2 * one_way))" "$one_way" "$jitter" "$loss" 0 "$port")
-  row "$label" "$frames" "$took" "$spm" "$median" "$largest" "$parted" "$up" "$down"
+  read -r frames took spm median largest parted up down eased < <(play "rt$((2 * one_way))" "$one_way" "$jitter" "$loss" 0 "$port")
+  row "$label" "$frames" "$took" "$spm" "$median" "$largest" "$parted" "$up" "$down" "$eased"
   [ "$spm" = "0.0" ] || missed+=("stalls at $label: $spm a minute")
   [ "$parted" = 0 ] || missed+=("the states parted at $label: $parted times")
 done
@@ -100,7 +102,7 @@ if [ "$run" = full ]; then seconds=30 step=25; else seconds=12 step=50; fi
 best=none
 for ((rt = 100; rt <= 600; rt += step)); do
   port=$((port + 4))
-  read -r frames took spm _ largest _ _ _ < <(play "search$rt" $((rt / 2)) 0 0 "$seconds" "$port")
+  read -r frames took spm _ largest _ _ _ _ < <(play "search$rt" $((rt / 2)) 0 0 "$seconds" "$port")
   echo "round trip $rt ms: $spm stalls a minute over $took s, at most $largest frames run again"
   [ "$spm" = "0.0" ] || break
   best=$rt

@@ -699,14 +699,19 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
     }
     // Each machine runs ahead of the presses it holds by the trip's frames; one that runs ahead
     // of the other in time as well holds fewer of them, and the other more. Half the difference
-    // is how far this machine is ahead: it waits a frame now and then until it is not, so that
-    // both predict alike and neither reaches the window's end.
+    // is how far this machine is ahead: more than a frame, it waits a frame now and then, so that
+    // both predict alike and neither reaches the window's end. The wait is a whole frame's time
+    // at the display's pace: a mere sleep would only take the place of the next frame's wait
+    // for its time, and the machine would stay as far ahead as it was.
     const int32_t lead = r->frame - r->remote_upto;
-    if (lead - np->peer_lead > 4 && r->frame - np->last_eased >= 8) {
+    if (lead - np->peer_lead > 2 && r->frame - np->last_eased >= 8) {
         np->last_eased = r->frame;
         ++np->eased;
         send_presses(np);
-        SDL_Delay(FRAME_MS);
+        if (w.out.display)
+            display_wait(w.out.display);
+        else
+            SDL_Delay(FRAME_MS);
         return true;
     }
     rollback_save(r, w);

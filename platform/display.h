@@ -86,7 +86,7 @@ bool display_headless();
 void display_present(Display* d);
 
 // Waits for the frame's time and shows nothing new: the screen on show stays. Called by the
-// pause, whose screen does not change.
+// pause, whose screen does not change, and by network play when it lets the peer catch up.
 void display_wait(Display* d);
 
 // Acts on the display's own keys: F11 and Alt+Return switch a desktop between the window and
