@@ -60,7 +60,7 @@ void leave() KLAVIX_NORETURN;
 void leave()
 {
 #if KLAVIX_NETWORK
-    netplay_leave(&netplay);
+    netplay_leave(&netplay, world);
 #endif
     launcher_handoff(recordings_leave(&recordings) ? 0 : 1);
 }

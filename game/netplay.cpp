@@ -236,6 +236,16 @@ void record_confirmed(NetPlay* np, const World& w)
         record_frame(np, w, np->frames[np->recorded % NET_FRAMES]);
 }
 
+// The match ends here: no hash comes any more, and every frame whose presses both machines
+// know is kept as this machine has it, the frames run on a prediction the last presses undid
+// run again first, as the frame about to leave the ring is.
+void keep_confirmed(NetPlay* np, World& w)
+{
+    rollback_mend(&np->rb, w);
+    np->agreed = np->rb.confirmed;
+    record_confirmed(np, w);
+}
+
 // The joiner took the host's state after a frame: the frames up to it not yet recorded are
 // those the host recorded, where its packet holds them, and the frames after it ran again.
 void take_hosts_frames(NetPlay* np, const NetPacket& p)
@@ -358,10 +368,8 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
     w.session.labels.note_left = NET_NOTE_FRAMES;
     if (np->phase == NETPLAY_PLAYING)
         tell_counts(np);
-    if (np->phase == NETPLAY_PLAYING) {
-        np->agreed = np->rb.confirmed;  // no hash comes any more: what was confirmed is kept
-        record_confirmed(np, w);
-    }
+    if (np->phase == NETPLAY_PLAYING)
+        keep_confirmed(np, w);
     if (np->phase == NETPLAY_PLAYING && rec->match_on) {
         view_of(w, w.game, w.session.wins);
         view.game.match_running = 0;
@@ -764,10 +772,12 @@ void netplay_ran(NetPlay* np, const World& w)
     send_presses(np);
 }
 
-void netplay_leave(NetPlay* np)
+void netplay_leave(NetPlay* np, World& w)
 {
-    if (np->phase == NETPLAY_PLAYING)
+    if (np->phase == NETPLAY_PLAYING) {
         tell_counts(np);
+        keep_confirmed(np, w);
+    }
     if (np->phase != NETPLAY_OFF)
         net_close(&np->net);
     np->phase = NETPLAY_OFF;

@@ -118,5 +118,6 @@ uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t
 // the recordings, and this machine's presses to the peer. Called by sources_ran.
 void netplay_ran(NetPlay* np, const World& w);
 
-// Tells the peer goodbye. Called when the game ends.
-void netplay_leave(NetPlay* np);
+// Keeps in the match's replay every frame whose presses both machines know, and tells the
+// peer goodbye. Called when the game ends, before the recordings are saved.
+void netplay_leave(NetPlay* np, World& w);

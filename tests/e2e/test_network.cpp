@@ -1,6 +1,7 @@
 // Network play end to end: two real desktop programs on loopback, the computer in both seats,
 // without pacing (the test preload). Each test names what it proves.
 #include "game/labels.h"
+#include "game/replay.h"
 #include "gfx/font.h"
 #include "platform/net.h"
 
@@ -394,25 +395,92 @@ TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
     }
 }
 
-// A peer killed in the middle of a match: the other side says so in one line within a few
-// seconds, saves the match's replay and plays on at its own machine.
-TEST_F(Network, APeerKilledMidMatchEndsTheMatchWithOneLine)
+// A replay's frames, each its snapshot, as a playback reads them.
+std::vector<uint32_t> frames_of(const fs::path& file)
 {
-    Game& host = start("host", {host_arg(), "--computer"});
-    ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20));
-    // The joiner's frames paced as a player's: the match is still on when it is killed.
-    Game& joiner = start("joiner", {join_arg(), "--computer"}, {{"KLAVIX_KEEP_PACING", "1"}});
-    ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.errors();
-    std::this_thread::sleep_for(std::chrono::seconds(4));
-    kill(joiner.pid, SIGKILL);
-    const auto killed = Clock::now();
-    ASSERT_TRUE(wait_for(host, "the network match is over", 10)) << host.errors();
-    EXPECT_LT(Clock::now() - killed, std::chrono::seconds(5));
-    EXPECT_TRUE(host.says("has not been heard for 2 seconds") || host.says("connection was lost")) << host.errors();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(waitpid(host.pid, &host.status, WNOHANG), 0) << "the host ended instead of playing on";
-    EXPECT_EQ(host.replays().size(), 1u) << "the match's replay was not saved";
-    close(host);
+    const std::string bytes = bytes_of(file);
+    Replay r;
+    char why[160];
+    std::vector<uint32_t> frames;
+    if (replay_check(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &r, why, sizeof why) != REPLAY_GOOD) {
+        ADD_FAILURE() << file << " is not a whole replay: " << why;
+        return frames;
+    }
+    Playback p;
+    playback_begin(&p, &r);
+    uint32_t snapshot = 0;
+    while (playback_next(&p, &snapshot))
+        frames.push_back(snapshot);
+    return frames;
+}
+
+// A peer killed or quitting in the middle of a match: the other side says so in one line within
+// a few seconds, saves the match's replay as far as both machines' presses were known, and plays
+// on at its own machine. A host that quits in the middle of a rally leaves the joiner the frames
+// it had not yet compared with the host's hashes too: the joiner's replay is the host's, frame
+// for frame, up to within a frame or two of where the host's ends, and it plays back.
+TEST_F(Network, APeerKilledOrQuittingMidMatchEndsTheMatchWithOneLine)
+{
+    const std::map<std::string, std::string> paced = {{"KLAVIX_KEEP_PACING", "1"}};
+    struct Case {
+        const char* name;
+        bool host_ends;  // the host ends, else the joiner
+        std::map<std::string, std::string> host_env, joiner_env;
+        std::vector<std::string> lines;  // one of them is said by the machine left
+    };
+    const Case cases[] = {
+        // Paced as a player's, the joiner is killed four seconds in, with the match still on.
+        {"the joiner killed", false, {}, paced, {"has not been heard for 2 seconds", "connection was lost"}},
+        // The host closed five and a half seconds in, in the first rally, paced as a player's.
+        {"the host quits", true, paced, paced,
+         {"klavix: the opponent left; the network match is over", "connection was lost"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.host_ends ? "host-quits" : "joiner-killed";
+        std::string join = join_arg();
+        if (c.host_ends) {
+            // Through the proxy, 40 ms each way: the hashes of the last frames the joiner holds
+            // both machines' presses for are still on their way when the host leaves.
+            const uint16_t proxied = static_cast<uint16_t>(port + 2);
+            Game& relay = start_program(folder + "/proxy", KLAVIX_NET_PROXY, {std::to_string(proxied), std::to_string(port), "40"});
+            ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+            join = "--join=127.0.0.1:" + std::to_string(proxied);
+        }
+        Game& host = start(folder + "/host", {host_arg(), "--computer"}, c.host_env);
+        ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20));
+        Game& joiner = start(folder + "/joiner", {join, "--computer"}, c.joiner_env);
+        ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.errors();
+        Game& ends = c.host_ends ? host : joiner;
+        Game& left = c.host_ends ? joiner : host;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.host_ends ? 5500 : 4000));
+        kill(ends.pid, c.host_ends ? SIGTERM : SIGKILL);
+        if (c.host_ends) {
+            ASSERT_TRUE(wait_end(host, 20)) << "the host did not quit";
+        }
+        const auto ended = Clock::now();
+        ASSERT_TRUE(wait_for(left, "the network match is over", 10)) << left.errors();
+        EXPECT_LT(Clock::now() - ended, std::chrono::seconds(5));
+        EXPECT_TRUE(left.says(c.lines[0]) || left.says(c.lines[1])) << left.errors();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_EQ(waitpid(left.pid, &left.status, WNOHANG), 0) << "the game left ended instead of playing on";
+        ASSERT_EQ(left.replays().size(), 1u) << "the match's replay was not saved";
+        close(left);
+        port = static_cast<uint16_t>(port + 3);  // the next case's own ports
+        if (!c.host_ends)
+            continue;
+        ASSERT_EQ(host.replays().size(), 1u) << "the host that quit saved no replay";
+        const std::vector<uint32_t> hosts = frames_of(host.replays()[0]);
+        const std::vector<uint32_t> joiners = frames_of(left.replays()[0]);
+        ASSERT_GT(hosts.size(), 40u) << "the match had hardly begun";
+        const size_t common = std::min(hosts.size(), joiners.size());
+        EXPECT_TRUE(std::equal(joiners.begin(), joiners.begin() + common, hosts.begin())) << "the replays part";
+        EXPECT_GE(joiners.size() + 2, hosts.size()) << "the joiner's replay ends short of what both machines knew";
+        Game& watch = start(folder + "/watch", {"--replay=" + left.replays()[0].string()});
+        ASSERT_TRUE(wait_end(watch, 60));
+        EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << all_said(watch);
+        EXPECT_FALSE(watch.says("not playable")) << all_said(watch);
+    }
 }
 
 namespace {
