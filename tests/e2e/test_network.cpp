@@ -216,14 +216,38 @@ protected:
     std::deque<Game> games;  // every game started, killed at the end if still running
 };
 
+// The sounds a game played, each file's name once a time, from the test preload's log.
+std::vector<std::string> sounds_played(const fs::path& log, bool* opened)
+{
+    std::vector<std::string> played;
+    std::ifstream in(log);
+    *opened = false;
+    for (std::string first, second; in >> first >> second;) {
+        if (first == "open") {
+            *opened = *opened || second == "0";
+            continue;
+        }
+        int channel = -1;
+        in >> channel;
+        played.push_back(second);
+    }
+    return played;
+}
+
 // Two machines play whole matches and keep byte-equal replays, which play back on their own.
 // Every crash stands on both machines in the same frames of the match: the stand is part of the
-// state whose hashes the machines compare.
+// state whose hashes the machines compare. Both machines play each crash's sound and each
+// match's end.
 TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
 {
+    for (const char* name : {"host", "joiner"}) {
+        fs::create_directories(root / name);
+        for (const char* f : {"crash.wav", "countdown.wav", "match_over.wav"})
+            fs::copy_file(fs::path(KLAVIX_E2E_SOUNDS) / f, root / name / f);
+    }
     Game* host = nullptr;
     Game* joiner = nullptr;
-    play(2, &host, &joiner);
+    play(2, &host, &joiner, {}, "", {{"KLAVIX_SOUND_LOG", "sounds.txt"}});
     ASSERT_FALSE(HasFatalFailure());
     const auto a = host->replays();
     const auto b = joiner->replays();
@@ -255,6 +279,19 @@ TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
     // runs after its replay is saved, and the test's quit may come in the middle of it.
     EXPECT_GE(stood(*host), (2 * 7 - 1) * 40) << host->errors();
     EXPECT_GE(stood(*joiner), (2 * 7 - 1) * 40) << joiner->errors();
+
+    // Each of the two whole matches: at least seven crashes, the last of them ending the match.
+    for (const Game* g : {host, joiner}) {
+        bool opened = false;
+        const std::vector<std::string> played = sounds_played(g->dir / "sounds.txt", &opened);
+        if (!opened) {
+            std::printf("SDL's dummy audio driver opened no sound output here: no sounds to count\n");
+            continue;
+        }
+        EXPECT_GE(std::count(played.begin(), played.end(), "crash.wav"), 2 * 7) << g->dir;
+        EXPECT_GE(std::count(played.begin(), played.end(), "match_over.wav"), 2) << g->dir;
+        EXPECT_GE(std::count(played.begin(), played.end(), "countdown.wav"), 2 * 3) << g->dir;
+    }
 
     Game& watch = start("watch", {"--replay=" + a[0].string()});
     ASSERT_TRUE(wait_end(watch, 60));
