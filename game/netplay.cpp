@@ -241,7 +241,8 @@ void record_confirmed(NetPlay* np, const World& w)
 // run again first, as the frame about to leave the ring is.
 void keep_confirmed(NetPlay* np, World& w)
 {
-    rollback_mend(&np->rb, w);
+    if (rollback_mend(&np->rb, w) > 0)
+        np->computer->synced = 0;  // the trails it had seen were partly undone
     np->agreed = np->rb.confirmed;
     record_confirmed(np, w);
 }

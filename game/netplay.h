@@ -56,7 +56,7 @@ struct NetPlay {
     bool differing;      // the last hash compared differed
     int32_t desyncs;     // times the hashes began to differ
     int32_t mended;      // times they agreed again after differing
-    int32_t mended_at;   // the host's frame when it last sent its state to mend the joiner, or 0
+    int32_t mended_at;   // the host's frame when it last sent its state to mend the joiner
     bool resynced;       // the joiner took the host's state: the computer must look again
     bool peer_started;   // the peer's presses have come since the match began
     bool told_delay;     // the first countdown has told the round trip and the input delay
