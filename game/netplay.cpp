@@ -126,6 +126,10 @@ void tell_window(NetPlay* np, World& w)
 // Nobody's computer is named in a network match's replay: each machine knows only its own.
 Computer nobody[2];
 
+NetPacket hosts_state;  // the host's newest state, until the joiner can take it
+unsigned char hosts_trails[3 * NET_TRAILS_MAX];
+bool state_waits;
+
 World view;  // the world as a confirmed frame left it, for the recordings
 
 // The replay of a network match starts from the confirmed state alone, with nothing of either
@@ -242,7 +246,7 @@ void record_confirmed(NetPlay* np, const World& w)
 void keep_confirmed(NetPlay* np, World& w)
 {
     if (rollback_mend(&np->rb, w) > 0)
-        np->computer->synced = 0;  // the trails it had seen were partly undone
+        rollback_retrace(&np->rb, np->computer);  // the trails it had seen were partly undone
     np->agreed = np->rb.confirmed;
     record_confirmed(np, w);
 }
@@ -343,6 +347,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->differing = false;
     np->desyncs = np->mended = 0;
     np->mended_at = -MEND_FRAMES;
+    state_waits = false;
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
     say("playing %s with %s, round trip %u ms, input delay %d frame%s",
@@ -505,6 +510,36 @@ void tell_differ(NetPlay* np, int32_t frame)
     np->told_differ = true;
 }
 
+// The joiner takes the host's state once it has confirmed the frame the state is of: a state
+// that came while this machine ran behind that frame waits for it; one of a frame it can no
+// longer run again from is dropped, and the host sends a newer one.
+void take_state(NetPlay* np, World& w)
+{
+    const NetPacket& p = hosts_state;
+    if (!state_waits || p.confirmed + 1 > np->rb.confirmed)
+        return;
+    state_waits = false;
+    GameState g;
+    int32_t wins[2];
+    int32_t stand_left = 0;
+    state_of(p.values, &g, wins, &stand_left);
+    record_confirmed(np, w);  // every confirmed frame kept before some are taken over
+    const uint32_t had = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
+    if (!rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count))
+        return;
+    np->resynced = true;
+    take_hosts_frames(np, p);
+    // The host found the states apart before this machine could compare: they parted all the
+    // same, unless the state is a second one, sent before the first was taken.
+    const uint32_t has = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
+    if (!np->differing && has != had) {
+        ++np->desyncs;
+        np->differing = true;
+        tell_differ(np, p.confirmed);
+    }
+}
+
+
 // A packet of presses: the peer's presses for the rollback, its acknowledgement, its clock and
 // its confirmed frame's hash.
 void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
@@ -586,24 +621,10 @@ void take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_PLAYING) {
             take_presses(np, w, p, now);
         } else if (p.kind == NET_STATE && np->phase == NETPLAY_PLAYING && !np->net.hosting) {
-            GameState g;
-            int32_t wins[2];
-            int32_t stand_left = 0;
-            state_of(p.values, &g, wins, &stand_left);
-            record_confirmed(np, w);  // every confirmed frame kept before some are taken over
-            const uint32_t had = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
-            if (rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count)) {
-                np->resynced = true;
-                take_hosts_frames(np, p);
-                // The host found the states apart before this machine could compare: they parted
-                // all the same, unless the state is a second one, sent before the first was taken.
-                const uint32_t has = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
-                if (!np->differing && has != had) {
-                    ++np->desyncs;
-                    np->differing = true;
-                    tell_differ(np, p.confirmed);
-                }
-            }
+            hosts_state = p;  // the newest one is taken at the frame's top
+            memcpy(hosts_trails, p.trails, 3 * static_cast<size_t>(p.trail_count));
+            hosts_state.trails = hosts_trails;
+            state_waits = true;
         } else {
             greet(np, w, p, now);
         }
@@ -672,6 +693,8 @@ NetTop netplay_top(NetPlay* np, World& w, uint32_t people)
         return NET_TOP_OVER;
     if (np->phase == NETPLAY_PLAYING && rollback_mend(&np->rb, w) > 0)
         rollback_retrace(&np->rb, np->computer);  // the trails it had seen were partly undone
+    if (np->phase == NETPLAY_PLAYING)
+        take_state(np, w);
     if (np->resynced)
         np->computer->synced = 0;  // the host's trails replaced ours
     np->resynced = false;
