@@ -385,8 +385,8 @@ std::string all_said(const Game& g)
 // that frame otherwise than the joiner. The confirmed frames' hashes find it, each side says
 // so in one line, the host's state is sent and taken, the hashes agree again, and the match
 // plays on to the same end on both machines (the states part once and are mended once), and
-// both keep the same replay. The host's state reaches a joiner that runs well ahead of it too,
-// and the states meeting again after a crash wipes the field do not hide the changed press.
+// both keep the same replay. The host's state is taken by a joiner well ahead of the host or
+// behind it, and the states meeting again after a crash wipes the field hide no changed press.
 TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
 {
     const uint16_t proxied = static_cast<uint16_t>(port + 2);
