@@ -22,13 +22,14 @@ const int32_t FRAME_MS = 1000 / FRAME_RATE;
 const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
 const int32_t MEND_FRAMES = FRAME_RATE / 4;  // the host sends its state at most this often
 
-// Everything two machines must agree on to play the same match: the rules' constants.
+// Everything two machines must agree on to play the same match: the rules' constants, and the
+// packets' shapes, which builds of one version may not share.
 uint32_t rules_hash()
 {
     const int32_t constants[] = {FIELD_W, FIELD_H, FIELD_LAST_X, FIELD_LAST_Y, START_X[PIM], START_X[DRAXEL],
                                  START_Y, LIVES_PER_MATCH, COUNTDOWN_FRAMES, static_cast<int32_t>(sizeof(GameState)),
                                  FRAME_RATE, ROLLBACK_WINDOW, static_cast<int32_t>(seat_controls(PIM)),
-                                 static_cast<int32_t>(seat_controls(DRAXEL))};
+                                 static_cast<int32_t>(seat_controls(DRAXEL)), NET_WORDS_MAX, NET_STATE_VALUES, NET_KEPT};
     uint32_t h = 2166136261u;
     for (size_t i = 0; i < sizeof constants / sizeof constants[0]; ++i)
         for (int b = 0; b < 4; ++b) {
