@@ -1,7 +1,7 @@
 // Baseline bots.
 #include "benchmark/baselines.h"
 
-#include "game/match.h"
+#include "game/rules/match.h"
 
 #include <vector>
 

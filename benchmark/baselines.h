@@ -2,7 +2,7 @@
 // normal controls, reading the playfield directly.
 #pragma once
 
-#include "game/state.h"
+#include "game/rules/state.h"
 
 #include <SDL.h>
 #include <cstdint>

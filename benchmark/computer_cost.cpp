@@ -8,7 +8,7 @@
 // the dumps. Run natively, it only plays.
 #include "benchmark/baselines.h"
 #include "benchmark/headless.h"
-#include "game/computer.h"
+#include "game/computer/computer.h"
 
 #include <valgrind/callgrind.h>
 

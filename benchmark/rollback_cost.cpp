@@ -9,8 +9,8 @@
 // frame in which a crash started the next rally); benchmark/rollback_cost.sh joins these with
 // the counts. Run natively, it only plays.
 #include "benchmark/headless.h"
-#include "game/computer.h"
-#include "game/rollback.h"
+#include "game/computer/computer.h"
+#include "game/net/rollback.h"
 
 // The ARM build's root has no valgrind: there the dumps are nothing.
 #if __has_include(<valgrind/callgrind.h>)

@@ -9,7 +9,7 @@
 #include "benchmark/baselines.h"
 #include "benchmark/headless.h"
 #include "benchmark/report_table.h"
-#include "game/computer.h"
+#include "game/computer/computer.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,10 +2,10 @@
 #include "game/frame.h"
 #include "platform/say.h"
 
-#include "game/input.h"
-#include "game/lobby.h"
+#include "game/rules/input.h"
+#include "game/rules/lobby.h"
 #include "game/options.h"
-#include "game/pause.h"
+#include "game/desktop/pause.h"
 #include "gfx/pictures.h"
 #include "platform/display.h"
 #include "platform/sound.h"

@@ -2,11 +2,11 @@
 // belongs to the caller, who owns the button device and SDL's event queue.
 #pragma once
 
-#include "game/lobby.h"
-#include "game/match.h"
-#include "game/replay.h"
-#include "game/session.h"
-#include "game/state.h"
+#include "game/rules/lobby.h"
+#include "game/rules/match.h"
+#include "game/replay/replay.h"
+#include "game/desktop/session.h"
+#include "game/rules/state.h"
 #include "gfx/layers.h"
 
 #include <SDL.h>

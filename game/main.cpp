@@ -1,16 +1,16 @@
 // Main routine: the start-up list, the frame loop, and the hand-off that ends the game.
-#include "game/computer.h"
-#include "game/desktop.h"
+#include "game/computer/computer.h"
+#include "game/desktop/desktop.h"
 #include "game/frame.h"
-#include "game/labels.h"
+#include "game/desktop/labels.h"
 #if KLAVIX_NETWORK
-#include "game/netplay.h"
+#include "game/net/netplay.h"
 #endif
 #include "game/options.h"
-#include "game/pause.h"
+#include "game/desktop/pause.h"
 #include "game/recordings.h"
 #include "game/sources.h"
-#include "game/stand.h"
+#include "game/rules/stand.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/pictures.h"

@@ -2,7 +2,7 @@
 // after it go to standard error, so that they reach the player even when the output does not.
 #include "game/options.h"
 
-#include "game/computer.h"
+#include "game/computer/computer.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -3,9 +3,9 @@
 // them takes a frame, so the loop never asks whether a playback or the demo runs.
 #pragma once
 
-#include "game/computer.h"
+#include "game/computer/computer.h"
 #include "game/frame.h"
-#include "game/replay.h"
+#include "game/replay/replay.h"
 #include "game/sources.h"
 
 struct Recordings {

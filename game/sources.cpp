@@ -2,10 +2,10 @@
 #include "game/sources.h"
 #include "platform/say.h"
 
-#include "game/input.h"
-#include "game/labels.h"
+#include "game/rules/input.h"
+#include "game/desktop/labels.h"
 #if KLAVIX_NETWORK
-#include "game/netplay.h"
+#include "game/net/netplay.h"
 #endif
 #include "platform/display.h"
 #include "platform/replay_files.h"

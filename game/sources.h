@@ -5,8 +5,8 @@
 #pragma once
 
 #include "game/frame.h"
-#include "game/replay.h"
-#include "game/viewer.h"
+#include "game/replay/replay.h"
+#include "game/replay/viewer.h"
 #include "platform/host.h"
 
 #include <stdint.h>

@@ -4,7 +4,7 @@
 // them from a header of the present format.
 #pragma once
 
-#include "game/replay.h"
+#include "game/replay/replay.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
 // The computer player through the game's own frame steps on the headless display: the buttons
 // it holds, that it only reads, its matches against an idle person and another computer, and
 // the searches of its grid on small fields of known territory.
-#include "game/computer.h"
+#include "game/computer/computer.h"
 #include "game/frame.h"
-#include "game/grid.h"
-#include "game/input.h"
+#include "game/computer/grid.h"
+#include "game/rules/input.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 

@@ -1,6 +1,6 @@
 // What the rules see is the same on every machine: the game's playfield is readable without a
 // lock, and the trails' colour scheme never changes a crash or a press.
-#include "game/computer.h"
+#include "game/computer/computer.h"
 #include "game/frame.h"
 #include "game/options.h"
 #include "gfx/font.h"

@@ -2,7 +2,7 @@
 // may be read: locked once for the reads, released before anything draws on or blits it, and a
 // playfield that needs no lock is never locked. SDL_LockSurface and SDL_UnlockSurface are
 // wrapped at link time, so the counts are the game's own calls, not the libraries'.
-#include "game/match.h"
+#include "game/rules/match.h"
 #include "platform/display.h"
 
 #include <SDL.h>

@@ -2,8 +2,8 @@
 // with its default keys): the lobby's choices and quit chord, and steering in a
 // match under both control schemes with the last-turn memory.
 #include "game/frame.h"
-#include "game/input.h"
-#include "game/match.h"
+#include "game/rules/input.h"
+#include "game/rules/match.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 

@@ -1,7 +1,7 @@
 // Lobby screen: each state's texts on the real playfield, compared with a reference playfield
 // on which exactly the expected rows are drawn; the countdown digit and its timing.
 #include "game/frame.h"
-#include "game/lobby.h"
+#include "game/rules/lobby.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 

@@ -1,8 +1,8 @@
 // The match rules on a real 16-bit playfield: movement, crashes, lives, rallies, the countdown,
 // and whole frames run in the loop's order on the headless display.
 #include "game/frame.h"
-#include "game/input.h"
-#include "game/match.h"
+#include "game/rules/input.h"
+#include "game/rules/match.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 

@@ -2,8 +2,8 @@
 // the checker's verdict on every cut of a good replay and on damaged headers; a full buffer;
 // replays of format 1, which players keep, read as before.
 #include "game/options.h"
-#include "game/replay.h"
-#include "game/viewer.h"
+#include "game/replay/replay.h"
+#include "game/replay/viewer.h"
 #include "tests/replay_format_one.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // presses reach each other late agree on every confirmed frame with a straight run, and a run
 // rolled back and replayed in every frame ends each frame with the straight run's state and
 // playfield.
-#include "game/computer.h"
+#include "game/computer/computer.h"
 #include "game/frame.h"
-#include "game/input.h"
-#include "game/rollback.h"
+#include "game/rules/input.h"
+#include "game/net/rollback.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 

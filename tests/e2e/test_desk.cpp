@@ -4,9 +4,9 @@
 // it shows a replay or the demo, and names the key that plays the last match only when there is
 // one.
 #include "e2e.h"
-#include "game/labels.h"
-#include "game/replay.h"
-#include "game/stand.h"
+#include "game/desktop/labels.h"
+#include "game/replay/replay.h"
+#include "game/rules/stand.h"
 #include "gfx/font.h"
 #include "gfx/layout.h"
 

@@ -1,7 +1,7 @@
 // Network play end to end: two real desktop programs on loopback, the computer in both seats,
 // without pacing (the test preload). Each test names what it proves.
-#include "game/labels.h"
-#include "game/replay.h"
+#include "game/desktop/labels.h"
+#include "game/replay/replay.h"
 #include "gfx/font.h"
 #include "platform/net.h"
 

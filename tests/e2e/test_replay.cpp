@@ -4,9 +4,9 @@
 #include "e2e.h"
 
 #include "game/frame.h"
-#include "game/labels.h"
-#include "game/stand.h"
-#include "game/replay.h"
+#include "game/desktop/labels.h"
+#include "game/rules/stand.h"
+#include "game/replay/replay.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 #include "tests/replay_format_one.h"

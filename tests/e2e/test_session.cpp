@@ -3,7 +3,7 @@
 // through a lost focus count as up, the lobby keeps the running score, and the trail colours.
 #include "colour_vision.h"
 #include "e2e.h"
-#include "game/pause.h"
+#include "game/desktop/pause.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/layout.h"

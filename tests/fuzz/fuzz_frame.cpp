@@ -4,7 +4,7 @@
 // line naming it and aborts, so the fuzzer keeps the input that broke it.
 #include "frame_input.h"
 #include "game/frame.h"
-#include "game/input.h"
+#include "game/rules/input.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"

@@ -3,7 +3,7 @@
 // the same, and play through the game's frame steps from the start it names; anything else must
 // be refused with a reason. A broken promise prints one line and aborts.
 #include "game/frame.h"
-#include "game/replay.h"
+#include "game/replay/replay.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 

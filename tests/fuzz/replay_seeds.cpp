@@ -2,7 +2,7 @@
 // recorded as the game records a run, and its second match as a match's replay begins, from the
 // lobby mid-run, each in the present format and in format 1: klavix_fuzz_replay_seeds <folder>
 #include "benchmark/session.h"
-#include "game/replay.h"
+#include "game/replay/replay.h"
 #include "tests/replay_format_one.h"
 
 #include <cstdio>

@@ -10,9 +10,9 @@
 //       prints the smallest box of field pixels of that colour: "x0 y0 x1 y1", or "none"
 // The game runs without a background picture, so the field shows black where nothing is drawn.
 #include "game/frame.h"
-#include "game/labels.h"
-#include "game/lobby.h"
-#include "game/pause.h"
+#include "game/desktop/labels.h"
+#include "game/rules/lobby.h"
+#include "game/desktop/pause.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 

@@ -3,8 +3,8 @@
 // a paused frame runs no rules and reads no snapshot for them.
 #pragma once
 
-#include "game/labels.h"
-#include "game/stand.h"
+#include "game/desktop/labels.h"
+#include "game/rules/stand.h"
 
 #include <stdint.h>
 

@@ -5,7 +5,7 @@
 // stand, since it follows from the frames it plays.
 #pragma once
 
-#include "game/state.h"
+#include "game/rules/state.h"
 
 #include <SDL.h>
 #include <stdint.h>

@@ -1,6 +1,6 @@
 // Player input over one snapshot per frame: the button word, which every source of presses
 // has filled before the input step.
-#include "game/input.h"
+#include "game/rules/input.h"
 
 namespace {
 

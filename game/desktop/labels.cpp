@@ -1,5 +1,5 @@
 // What the desktop's window says about the run.
-#include "game/labels.h"
+#include "game/desktop/labels.h"
 
 #include "game/frame.h"
 #include "game/recordings.h"

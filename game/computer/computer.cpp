@@ -1,9 +1,9 @@
 // A computer player. Each match frame it brings its grid up to date with the playfield, picks a
 // heading for its point, and presses that heading's button under normal controls.
-#include "game/computer.h"
+#include "game/computer/computer.h"
 
-#include "game/match.h"
-#include "game/think.h"
+#include "game/rules/match.h"
+#include "game/computer/think.h"
 
 #include <string.h>
 

@@ -1,5 +1,5 @@
 // The computer's choice of heading at each level.
-#include "game/think.h"
+#include "game/computer/think.h"
 
 #include <limits.h>
 

@@ -1,5 +1,5 @@
 // Match rules. The playfield is both the picture of the trails and the collision map.
-#include "game/match.h"
+#include "game/rules/match.h"
 
 #include "gfx/layers.h"
 

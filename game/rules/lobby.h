@@ -1,7 +1,7 @@
 // The lobby's texts and the countdown digit, drawn on the playfield.
 #pragma once
 
-#include "game/state.h"
+#include "game/rules/state.h"
 
 #include <SDL.h>
 

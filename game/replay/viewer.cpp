@@ -1,7 +1,7 @@
 // The controls of a playback.
-#include "game/viewer.h"
+#include "game/replay/viewer.h"
 
-#include "game/input.h"
+#include "game/rules/input.h"
 
 void viewer_input(Viewer* v, const HostFrame& in, uint32_t live_snapshot)
 {

@@ -6,7 +6,7 @@
 // player's edge of the window, never on the playfield, so the rules never see them.
 #pragma once
 
-#include "game/state.h"
+#include "game/rules/state.h"
 #include "gfx/layout.h"
 
 #include <SDL.h>

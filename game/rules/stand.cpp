@@ -1,5 +1,5 @@
 // The stand after a crash.
-#include "game/stand.h"
+#include "game/rules/stand.h"
 
 #include "gfx/layout.h"
 #include "platform/display.h"

@@ -1,5 +1,5 @@
 // Lobby and countdown screen: which text rows a lobby frame shows, drawn on the playfield.
-#include "game/lobby.h"
+#include "game/rules/lobby.h"
 
 #include "gfx/font.h"
 

@@ -1,11 +1,11 @@
 // Network play's rollback. A frame's state is small (the rules' state, the score, the frame
 // counter); the playfield is not copied but logged, since a frame paints at most two pixels,
 // each on an empty one, and otherwise wipes it whole at a rally start.
-#include "game/rollback.h"
+#include "game/net/rollback.h"
 
-#include "game/computer.h"
-#include "game/input.h"
-#include "game/pause.h"
+#include "game/computer/computer.h"
+#include "game/rules/input.h"
+#include "game/desktop/pause.h"
 #include "gfx/layers.h"
 #include "platform/display.h"
 

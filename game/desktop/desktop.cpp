@@ -1,7 +1,7 @@
 // The desktop's own parts around the game.
-#include "game/desktop.h"
+#include "game/desktop/desktop.h"
 
-#include "game/computer.h"
+#include "game/computer/computer.h"
 #include "platform/keymap.h"
 #include "platform/sound.h"
 

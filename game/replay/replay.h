@@ -3,8 +3,8 @@
 // frames' coding is replay_code's, and putting the world where a replay starts is the world's.
 #pragma once
 
-#include "game/replay_code.h"
-#include "game/state.h"
+#include "game/replay/replay_code.h"
+#include "game/rules/state.h"
 #include "gfx/layers.h"
 
 #include <stddef.h>

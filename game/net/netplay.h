@@ -4,11 +4,11 @@
 // machines keep the same replay.
 #pragma once
 
-#include "game/computer.h"
+#include "game/computer/computer.h"
 #include "game/frame.h"
 #include "game/options.h"
 #include "game/recordings.h"
-#include "game/rollback.h"
+#include "game/net/rollback.h"
 #include "platform/net.h"
 
 #include <stdint.h>

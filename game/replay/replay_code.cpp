@@ -1,5 +1,5 @@
 // A replay's frames as bytes, both ways.
-#include "game/replay_code.h"
+#include "game/replay/replay_code.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The desktop's pause and running score. A paused frame only draws and presents: the rules, the
 // computer and the input step wait, so the game state is exactly as the last played frame left it.
-#include "game/pause.h"
+#include "game/desktop/pause.h"
 
-#include "game/input.h"
-#include "game/lobby.h"
+#include "game/rules/input.h"
+#include "game/rules/lobby.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 

@@ -12,11 +12,11 @@
 // before (docs/replays.md has the model). Two strong computers change their presses almost every
 // frame, in a few patterns: the model learns them and spends about 2.4 bits a frame where
 // format 1 spent 16.
-#include "game/replay.h"
+#include "game/replay/replay.h"
 #include "platform/say.h"
 
-#include "game/computer.h"
-#include "game/match.h"
+#include "game/computer/computer.h"
+#include "game/rules/match.h"
 #include "game/options.h"
 
 #include <stdio.h>

@@ -1,10 +1,10 @@
 // Network play: the handshake, the frames with the rollback, the presses both ways, and the
 // ways a network match ends.
-#include "game/netplay.h"
+#include "game/net/netplay.h"
 
-#include "game/input.h"
-#include "game/labels.h"
-#include "game/stand.h"
+#include "game/rules/input.h"
+#include "game/desktop/labels.h"
+#include "game/rules/stand.h"
 #include "platform/display.h"
 #include "platform/say.h"
 #include "platform/sound.h"

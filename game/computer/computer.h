@@ -2,8 +2,8 @@
 // buttons a person would hold. It writes neither the state nor the playfield.
 #pragma once
 
-#include "game/grid.h"
-#include "game/state.h"
+#include "game/computer/grid.h"
+#include "game/rules/state.h"
 
 #include <SDL.h>
 #include <stdint.h>

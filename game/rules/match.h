@@ -1,7 +1,7 @@
 // Match rules: countdown, movement, crashes, lives and rallies.
 #pragma once
 
-#include "game/state.h"
+#include "game/rules/state.h"
 #include "gfx/layout.h"
 
 #include <SDL.h>

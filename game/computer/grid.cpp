@@ -1,6 +1,6 @@
 // Searches over the computer's grid. One queue serves every search, made once: the game runs
 // on one thread and no search calls another.
-#include "game/grid.h"
+#include "game/computer/grid.h"
 
 #include <string.h>
 

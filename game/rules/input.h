@@ -3,7 +3,7 @@
 // and what a replay records. The lobby's scheme choices and quit chord, steering in a match.
 #pragma once
 
-#include "game/state.h"
+#include "game/rules/state.h"
 
 #include <stdint.h>
 
