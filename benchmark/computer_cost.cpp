@@ -53,7 +53,7 @@ int main(int argc, char** argv)
         uint32_t word = measured_computer(&computer, world);
         word |= computer_opponent ? computer_buttons(&other, world.game, world.out.playfield)
                                   : baseline_buttons(bot, world.game, world.out.playfield);
-        frame_input(world, word);
+        world_input(world, word);
         frame_end(world);
         if (world.game.match_running && world.game.lives[PIM] + world.game.lives[DRAXEL] != lives)
             state = "rally";

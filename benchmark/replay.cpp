@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         const char* state = state_of(world.game);
         frame_begin(world);
         const uint32_t word = next_word(in, &ended);
-        if (frame_input(world, word)) {
+        if (world_input(world, word)) {
             std::printf("F %ld %s 0\n", frame, state);
             return 0;
         }

@@ -42,7 +42,7 @@ static std::vector<uint32_t> straight_run(World& world, long frames)
         frame_begin(world);
         const uint32_t word = computer_buttons(&computers[PIM], world.game, world.out.playfield) |
                               computer_buttons(&computers[DRAXEL], world.game, world.out.playfield);
-        frame_input(world, word);
+        world_input(world, word);
         frame_end(world);
         words.push_back(word);
     }
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         frame_begin(world);
         rollback_local(&rb, computer_buttons(&local, world.game, world.out.playfield));
         rollback_remote(&rb, rb.frame, words[static_cast<size_t>(f - 1)]);
-        frame_input(world, rollback_snapshot(&rb));
+        world_input(world, rollback_snapshot(&rb));
         frame_end(world);
         rollback_ran(&rb, world);
         uint32_t confirmed = 0;

@@ -94,10 +94,10 @@ void play_match(World& w, Contender& a, Contender& b, int a_seat, Tally& t)
         const uint32_t word = a.buttons(w) | b.buttons(w);
         const bool running = w.game.match_running;
         const int32_t lives = w.game.lives[PIM] + w.game.lives[DRAXEL];
-        frame_input(w, word);
+        world_input(w, word);
         // What a frame shows changes nothing in the game, and drawing it would take most of
         // the time: the tournament plays without looking.
-        frame_rules(w);
+        world_match_step(w);
         if (running) {
             started = true;
             ++t.match_frames;

@@ -159,11 +159,11 @@ int main(int argc, char** argv)
         if (change == CHANGE_DEMO_OVER)
             computers_start();
         if (change != CHANGE_NONE)
-            stand_end(&world.session.stand);
+            stand_end(&world.stand);
         labels_update(&world.session.labels, sources, recordings);
         if (sources_hold(&sources, world, people))
             continue;  // a paused playback, a network match waiting for the peer or standing
-        if (stand_frame(&world.session.stand, &display))
+        if (stand_frame(&world.stand, &display))
             continue;  // the rules, the computers and the recordings wait, as in a pause
         recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);
         // The frame: the lobby step, one snapshot from its source to every reader, the rules, the sounds.
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
                     computer_buttons(&computers[1], world.game, world.out.playfield);
         const uint32_t snapshot = sources_snapshot(&sources, world, people, moves);
         recordings_add(&recordings, sources.kind, snapshot);
-        if (frame_input(world, snapshot) && sources_quit(&sources))
+        if (world_input(world, snapshot) && sources_quit(&sources))
             leave();
         frame_end(world);
         sources_ran(&sources, world);

@@ -3,6 +3,7 @@
 #include "game/options.h"
 
 #include "game/computer/computer.h"
+#include "gfx/layout.h"
 
 #include <stdio.h>
 #include <stdlib.h>

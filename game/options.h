@@ -7,9 +7,6 @@
 
 enum { NOT_GIVEN = -1 };
 
-// The trails' colours: today's green and yellow, or a pair told apart with any colour vision.
-enum ColourScheme { COLOURS_CLASSIC = 0, COLOURS_CONTRAST = 1 };
-
 struct Options {
     int32_t computer_seat;   // PIM, DRAXEL, or NO_SEAT for two people
     int32_t computer_level;  // ComputerLevel

@@ -82,7 +82,7 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
     case SOURCE_REPLAY:
         viewer_input(&s->viewer, in, people);
         // A replay that ends with a crash still shows the stand after it.
-        if (s->viewer.leave || s->played_out || (!playback_more(&s->playback) && w.session.stand.left == 0)) {
+        if (s->viewer.leave || s->played_out || (!playback_more(&s->playback) && w.stand.left == 0)) {
             s->chord_spent = quit_chord(people);
             playback_over(s, w);
             return CHANGE_PLAYBACK_OVER;
@@ -96,7 +96,7 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
         s->kind = SOURCE_LIVE;
         world_start(w);
         // The demo's matches were the computer's alone: the players' score starts now.
-        w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
+        w.wins[PIM] = w.wins[DRAXEL] = 0;
         return CHANGE_DEMO_OVER;
     case SOURCE_NET:
 #if KLAVIX_NETWORK

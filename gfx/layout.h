@@ -13,6 +13,9 @@ static const int WINDOW_Y = 8;
 static const int WINDOW_W = 252;
 static const int WINDOW_H = 224;
 
+// The trails' colours: today's green and yellow, or a pair told apart with any colour vision.
+enum ColourScheme { COLOURS_CLASSIC = 0, COLOURS_CONTRAST = 1 };
+
 // Each player's trail colour, as SDL_gfx RGBA, also the fill of their lives markers. pim green, draxel
 // yellow; both are non-zero in the playfield's 16-bit layout, which the crash test relies on.
 static const unsigned TRAIL_COLOUR[2] = {0x00FF00FF, 0xFFFF00FF};

@@ -58,7 +58,7 @@ protected:
     {
         frame_begin(*world);
         const uint32_t word = computer_buttons(c, world->game, world->out.playfield);
-        frame_input(*world, word | other);
+        world_input(*world, word | other);
         frame_end(*world);
         return word;
     }
@@ -123,7 +123,7 @@ TEST_F(ComputerPlays, HoldsOnlyItsOwnSeatsButtonsAndEveryPressSteers)
                 // One steering button at a time, and only to change the heading.
                 ASSERT_LE(__builtin_popcount(word), 1) << "frame " << f;
             }
-            frame_input(*world, word | (world->game.match_running ? 0 : CHOOSE_NORMAL[seat ^ 1]));
+            world_input(*world, word | (world->game.match_running ? 0 : CHOOSE_NORMAL[seat ^ 1]));
             if (world->game.match_running && word) {
                 EXPECT_NE(world->game.heading[seat], heading) << "frame " << f << ": a press that steered nothing";
                 ++presses;
@@ -164,7 +164,7 @@ TEST_F(ComputerPlays, NeverChangesTheStateOrThePlayfieldItReads)
                 ASSERT_EQ(std::memcmp(&before, &world->game, sizeof before), 0) << "frame " << f << ": the state changed";
                 ASSERT_EQ(std::memcmp(pixels.data(), field->pixels, bytes), 0) << "frame " << f << ": the playfield changed";
             }
-            frame_input(*world, word);
+            world_input(*world, word);
             frame_end(*world);
             started = started || world->game.match_running;
             if (started && !world->game.match_running)
@@ -199,7 +199,7 @@ TEST_F(ComputerPlays, KeepsItsGridEqualToThePlayfieldThroughRallies)
                     ASSERT_EQ(a->grid.coarse[coarse_index(x, y)] == CELL_BLOCKED || !painted, true);
                 }
         }
-        frame_input(*world, word);
+        world_input(*world, word);
         frame_end(*world);
         started = started || world->game.match_running;
         if (started && !world->game.match_running)
@@ -265,7 +265,7 @@ TEST_F(ComputerPlays, TheSameSeedPlaysTheSameMatchAndAnotherSeedAnother)
             const uint32_t word = computer_buttons(strong.get(), world->game, world->out.playfield) |
                                   computer_buttons(beginner.get(), world->game, world->out.playfield);
             runs[i].push_back(word);
-            frame_input(*world, word);
+            world_input(*world, word);
             frame_end(*world);
         }
     }

@@ -88,7 +88,7 @@ TEST_F(Determinism, TheSameMatchUnderEitherColourScheme)
             frame_begin(*world);
             const uint32_t word = computer_buttons(a.get(), world->game, world->out.playfield) |
                                   computer_buttons(b.get(), world->game, world->out.playfield);
-            frame_input(*world, word);
+            world_input(*world, word);
             frame_end(*world);
             words[i].push_back(word);
             states[i].push_back(world->game);

@@ -490,7 +490,7 @@ protected:
     bool frame(uint32_t buttons)
     {
         frame_begin(w);
-        const bool quit = frame_input(w, buttons);
+        const bool quit = world_input(w, buttons);
         frame_end(w);
         return quit;
     }

@@ -77,7 +77,7 @@ protected:
         if (!rollback_ready(m.rb.get()))
             return false;
         rollback_save(m.rb.get(), *m.world);
-        if (m.world->session.stand.left > 0) {
+        if (m.world->stand.left > 0) {
             // A stand's frame, as network play runs it: no rules, the presses still counted.
             EXPECT_TRUE(rollback_stand(m.rb.get(), *m.world, local()));
             confirm(m);
@@ -87,7 +87,7 @@ protected:
         frame_begin(*m.world);
         rollback_local(m.rb.get(), local());
         const uint32_t snapshot = rollback_snapshot(m.rb.get());
-        frame_input(*m.world, snapshot);
+        world_input(*m.world, snapshot);
         frame_end(*m.world);
         rollback_ran(m.rb.get(), *m.world);
         confirm(m);
@@ -187,7 +187,7 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
         }
         // The match is over on both machines and both have confirmed every frame they ran.
         ended = m[PIM].confirmed.size() > 300 && !m[PIM].world->game.match_running &&
-                m[PIM].world->session.wins[PIM] + m[PIM].world->session.wins[DRAXEL] == 1 &&
+                m[PIM].world->wins[PIM] + m[PIM].world->wins[DRAXEL] == 1 &&
                 m[PIM].rb->confirmed == m[PIM].rb->frame && m[DRAXEL].rb->confirmed == m[DRAXEL].rb->frame &&
                 m[PIM].rb->frame == m[DRAXEL].rb->frame;
     }
@@ -210,7 +210,7 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
     }
     EXPECT_EQ(straight.hashes, m[PIM].hashes) << "the confirmed states are not the straight run's";
     EXPECT_EQ(std::memcmp(&straight.world->game, &m[PIM].world->game, sizeof(GameState)), 0);
-    EXPECT_EQ(straight.world->session.wins[PIM], m[PIM].world->session.wins[PIM]);
+    EXPECT_EQ(straight.world->wins[PIM], m[PIM].world->wins[PIM]);
     EXPECT_EQ(pixels(*straight.world), pixels(*m[PIM].world));
 }
 
@@ -234,8 +234,8 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
         p.whole = k == 1;
         for (int s = PIM; s <= DRAXEL; ++s) {
             open(p.m[s], s, 1);
-            p.m[s].world->session.stand.on = true;
-            p.m[s].world->session.stand.confirm_first = true;
+            p.m[s].world->stand.on = true;
+            p.m[s].world->stand.confirm_first = true;
             p.wire[s].push_back({0, 0, 0});
         }
         computer_start(&p.c[PIM], PIM, LEVEL_STRONG, 61);
@@ -263,7 +263,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
                 frame(m, [&] {
                     // As in network play, the computer sits a stand out; a frame of the rules
                     // asks it after the lobby step.
-                    asked = w.session.stand.left <= 0;
+                    asked = w.stand.left <= 0;
                     sent[k] = asked ? computer_buttons(&p.c[s], w.game, w.out.playfield) : 0;
                     sent_frame[k] = m.rb->local_upto;
                     return sent[k];
@@ -288,7 +288,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
         }
         // Two matches, for more rallies' starts.
         const Machine& a = pairs[0].m[PIM];
-        ended = !a.world->game.match_running && a.world->session.wins[PIM] + a.world->session.wins[DRAXEL] == 2;
+        ended = !a.world->game.match_running && a.world->wins[PIM] + a.world->wins[DRAXEL] == 2;
     }
     ASSERT_TRUE(ended) << "the matches never ended";
     EXPECT_GT(pairs[0].m[PIM].rb->deepest, 4) << "the presses were never late enough to run many frames again";
@@ -445,8 +445,8 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
         return w.game.match_running && w.game.heading[PIM] == RIGHT && w.game.x[PIM] >= START_X[PIM] + 20 ? PIM_DOWN : 0;
     };
     auto stand_on = [](Machine& m) {
-        m.world->session.stand.on = true;
-        m.world->session.stand.confirm_first = true;
+        m.world->stand.on = true;
+        m.world->stand.confirm_first = true;
     };
 
     // Where and when draxel runs into pim's trail when draxel never steers: a straight run.
@@ -462,10 +462,10 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
             crash = f;
     }
     ASSERT_GT(crash, 0) << "draxel never ran into pim's trail";
-    ASSERT_FALSE(straight.world->session.stand.crashed[PIM]) << "pim crashed too";
+    ASSERT_FALSE(straight.world->stand.crashed[PIM]) << "pim crashed too";
     // A pixel of draxel's ring: straight above the crash point, off every trail.
-    const int ring_x = WINDOW_X + straight.world->session.stand.x[DRAXEL];
-    const int ring_y = WINDOW_Y + straight.world->session.stand.y[DRAXEL] - 9;
+    const int ring_x = WINDOW_X + straight.world->stand.x[DRAXEL];
+    const int ring_y = WINDOW_Y + straight.world->stand.y[DRAXEL] - 9;
 
     struct Case {
         const char* name;
@@ -488,11 +488,11 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
             if (t >= LATE) {
                 ASSERT_TRUE(rollback_remote(m.rb.get(), t - LATE, draxel(t - LATE)));
             }
-            const bool stand_frame = w.session.stand.left > 0;
+            const bool stand_frame = w.stand.left > 0;
             ASSERT_TRUE(frame(m, [&] { return pim(w, t); })) << "frame " << t << " waited";
             ASSERT_EQ(m.rb->frame, t + 1);
-            stood_on_prediction = stood_on_prediction || (w.session.stand.left > 0 && !w.session.stand.confirmed);
-            if (w.session.stand.marked && marked_at < 0)
+            stood_on_prediction = stood_on_prediction || (w.stand.left > 0 && !w.stand.confirmed);
+            if (w.stand.marked && marked_at < 0)
                 marked_at = t;
             Uint8 red, green, blue;
             SDL_GetRGB(pixel_at(display.screen, ring_x, ring_y), display.screen->format, &red, &green, &blue);
@@ -508,7 +508,7 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
         if (c.turns) {
             EXPECT_EQ(marked_at, -1) << "a crash the real presses undid was marked";
             EXPECT_EQ(ring_at, -1) << "a ring of a crash the real presses undid was on the screen";
-            EXPECT_EQ(w.session.stand.left, 0) << "a stand of an undone crash is left";
+            EXPECT_EQ(w.stand.left, 0) << "a stand of an undone crash is left";
             EXPECT_EQ(bars_at, -1) << "the lives bars showed a life lost in a crash the real presses undid";
             EXPECT_EQ(w.game.lives[PIM], LIVES_PER_MATCH);
             EXPECT_EQ(w.game.lives[DRAXEL], LIVES_PER_MATCH);
@@ -518,7 +518,7 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
             EXPECT_EQ(bars_at, crash + LATE) << "the lives bars count the crash once it is confirmed";
             EXPECT_EQ(stand_frames, STAND_FRAMES) << "the stand's frames in the match";
             EXPECT_EQ(w.game.lives[DRAXEL], LIVES_PER_MATCH - 1);
-            EXPECT_EQ(w.session.stand.left, 0);
+            EXPECT_EQ(w.stand.left, 0);
             EXPECT_NE(w.game.x[DRAXEL], START_X[DRAXEL]) << "the next rally runs after the stand";
         }
     }

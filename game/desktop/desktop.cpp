@@ -84,7 +84,7 @@ void desktop_settings(Desktop* d, Options* o, Display* display, World* w)
     const int level = remembered(&d->settings, LEVEL);
     const int music_switch = remembered(&d->settings, MUSIC);
     const int colours = remembered(&d->settings, COLOURS);
-    w->session.stand.on = remembered(&d->settings, CRASH_PAUSE) != 0;
+    w->stand.on = remembered(&d->settings, CRASH_PAUSE) != 0;
     const int sounds = remembered(&d->settings, SOUNDS);
     if (fullscreen == 1)
         display->start_fullscreen = true;

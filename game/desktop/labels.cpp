@@ -165,7 +165,7 @@ void labels_waiting(World& w)
         return;
     // A stand's window is the frame before the crash, which the wiped playfield cannot show
     // again: there the new words go over the old.
-    if (w.session.stand.left <= 0) {
+    if (w.stand.left <= 0) {
         background_still(w.out.display, w.background, w.drift, &w.window);
         SDL_Rect at = window_rect();
         SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &at);

@@ -18,7 +18,6 @@ Session::Session()
     go_on_key[DRAXEL] = "return";
     quit_key[0] = "2";
     quit_key[1] = "3";
-    wins[0] = wins[1] = 0;
     choice_held[0] = choice_held[1] = false;
 }
 
@@ -183,13 +182,7 @@ bool pause_frame(World& w, uint32_t snapshot)
     return false;
 }
 
-void session_match_over(Session& s, const GameState& g)
-{
-    if (g.lost[PIM] != g.lost[DRAXEL])
-        ++s.wins[g.lost[PIM] ? DRAXEL : PIM];
-}
-
-void lobby_score(const Session& s, SDL_Surface* playfield)
+void lobby_score(const int32_t wins[2], SDL_Surface* playfield)
 {
     if (!playfield)
         return;
@@ -197,8 +190,8 @@ void lobby_score(const Session& s, SDL_Surface* playfield)
     for (int p = PIM; p <= DRAXEL; ++p) {
         const int other = p ^ 1;
         char line[48];
-        snprintf(line, sizeof line, "%s %d  %s %d", NAMES[p], static_cast<int>(shown(s.wins[p])),
-                 NAMES[other], static_cast<int>(shown(s.wins[other])));
+        snprintf(line, sizeof line, "%s %d  %s %d", NAMES[p], static_cast<int>(shown(wins[p])),
+                 NAMES[other], static_cast<int>(shown(wins[other])));
         draw_text(playfield, line, SCORE_X[p], SCORE_Y[p], SCORE_SIZE, SCORE_ORIENT[p]);
     }
 }

@@ -35,10 +35,6 @@ void session_frame_done(Session& s, const GameState& g);
 // frame's steps while session_paused.
 bool pause_frame(World& w, uint32_t snapshot);
 
-// Counts the match that just ended for its winner; a draw counts for nobody. Called by the
-// rules' part of the frame when a match ends, so that a playback shows the score as it was.
-void session_match_over(Session& s, const GameState& g);
-
 // Draws the running score on the lobby, each player's line facing them. Called by the lobby
 // step on a desktop, after the lobby texts.
-void lobby_score(const Session& s, SDL_Surface* playfield);
+void lobby_score(const int32_t wins[2], SDL_Surface* playfield);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "game/desktop/labels.h"
-#include "game/rules/stand.h"
 
 #include <stdint.h>
 
@@ -17,7 +16,6 @@ struct Session {
     // What the pause screen names: each player's key that goes on, and the two quit keys.
     const char* go_on_key[2];
     const char* quit_key[2];
-    int32_t wins[2];       // matches won since the game started, by seat
     int32_t pause;
     bool pause_asked;      // Esc or a lost focus in a frame that runs the rules: pause after it
     bool release_asked;    // the focus went: what was held counts as up until pressed again
@@ -29,7 +27,6 @@ struct Session {
     // The last frame's snapshot as the controls gave it: what was held when the focus went, since
     // an SDL may let go of every key itself before it tells of the lost focus.
     uint32_t last;
-    Stand stand;           // the stand after a crash
     Labels labels;         // what the window says of the run: replay, demo, the last match
 
     Session();

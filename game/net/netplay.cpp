@@ -140,8 +140,8 @@ void view_of(const World& w, const GameState& g, const int32_t wins[2])
 {
     view = w;
     view.game = g;
-    view.session.wins[PIM] = wins[PIM];
-    view.session.wins[DRAXEL] = wins[DRAXEL];
+    view.wins[PIM] = wins[PIM];
+    view.wins[DRAXEL] = wins[DRAXEL];
     view.drift = Drift();
     view.colours = COLOURS_CLASSIC;
     view.frame_counter = 2;
@@ -325,13 +325,13 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->told_delay = false;
     const int32_t delay = delay_for(np->round_trip);
     world_start(w);
-    w.session.wins[PIM] = w.session.wins[DRAXEL] = 0;
+    w.wins[PIM] = w.wins[DRAXEL] = 0;
     // The stand after a crash is part of the match's frames on both machines, whatever either's
     // settings say, so both stand alike; its marks wait until the crash is confirmed.
-    np->stand_was_on = w.session.stand.on;
-    stand_end(&w.session.stand);
-    w.session.stand.on = true;
-    w.session.stand.confirm_first = true;
+    np->stand_was_on = w.stand.on;
+    stand_end(&w.stand);
+    w.stand.on = true;
+    w.stand.confirm_first = true;
     np->stood = 0;
     np->agreed = np->sounded = np->recorded = 0;
     np->peer_started = false;
@@ -378,15 +378,15 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
     if (np->phase == NETPLAY_PLAYING)
         keep_confirmed(np, w);
     if (np->phase == NETPLAY_PLAYING && rec->match_on) {
-        view_of(w, w.game, w.session.wins);
+        view_of(w, w.game, w.wins);
         view.game.match_running = 0;
         recordings_frame_done(rec, view, SOURCE_LIVE, true);
     }
     net_close(&np->net);
     if (np->phase == NETPLAY_PLAYING) {
-        stand_end(&w.session.stand);
-        w.session.stand.on = np->stand_was_on;
-        w.session.stand.confirm_first = false;
+        stand_end(&w.stand);
+        w.stand.on = np->stand_was_on;
+        w.stand.confirm_first = false;
     }
     np->phase = NETPLAY_OFF;
     np->ended = true;

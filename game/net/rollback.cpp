@@ -144,30 +144,24 @@ void restore(Rollback* r, World& w, int32_t frame)
     r->wipes = s.wipes;
     r->trails = s.trails;
     w.game = s.game;
-    w.session.wins[PIM] = s.wins[PIM];
-    w.session.wins[DRAXEL] = s.wins[DRAXEL];
+    w.wins[PIM] = s.wins[PIM];
+    w.wins[DRAXEL] = s.wins[DRAXEL];
     w.frame_counter = s.frame_counter;
-    stand_of(s.stand, &w.session.stand);
+    stand_of(s.stand, &w.stand);
     r->frame = frame;
 }
 
-// One frame's rules without drawing anything but the playfield: the lobby step's countdown,
-// the input step, the match step.
+// One frame's rules without drawing anything but the playfield.
 void advance(Rollback* r, World& w)
 {
     rollback_save(r, w);
     const uint32_t snapshot = rollback_snapshot(r);
-    if (w.session.stand.left > 0) {
-        --w.session.stand.left;  // a stand's frame: no rules run
+    if (w.stand.left > 0) {
+        --w.stand.left;  // a stand's frame: no rules run
         rollback_ran(r, w);
         return;
     }
-    if (w.frame_counter < 2)
-        ++w.frame_counter;  // the lobby step counts the first two frames, as it draws them
-    if (!w.game.match_running)
-        countdown_step(w.game, rules_surfaces(w));
-    frame_input(w, snapshot);
-    frame_rules(w);
+    world_advance(w, snapshot);
     rollback_ran(r, w);
 }
 
@@ -212,7 +206,7 @@ uint32_t rollback_state_hash_of(const RollbackSave& s, int32_t frame)
 
 uint32_t rollback_state_hash(const World& w, int32_t frame, uint32_t trails)
 {
-    return state_hash(w.game, w.session.wins, w.session.stand.left, frame, trails);
+    return state_hash(w.game, w.wins, w.stand.left, frame, trails);
 }
 
 void rollback_begin(Rollback* r, const World& w, int seat, int delay)
@@ -279,7 +273,7 @@ int32_t rollback_mend(Rollback* r, World& w)
         advance(r, w);
     if (r->wipes != wipes)
         r->retrace = -1;  // the frames run again wiped the playfield
-    if (r->panels_stale && w.out.display && !w.session.stand.confirm_first)
+    if (r->panels_stale && w.out.display && !w.stand.confirm_first)
         side_panels(w.out.display, w.game.lives, w.out.frame_picture, w.out.trail);
     r->panels_stale = false;
     if (depth > r->deepest)
@@ -320,7 +314,7 @@ int32_t rollback_median_depth(const Rollback* r)
 
 bool rollback_stand(Rollback* r, World& w, uint32_t local)
 {
-    Stand& st = w.session.stand;
+    Stand& st = w.stand;
     if (st.left <= 0)
         return false;
     --st.left;
@@ -339,7 +333,7 @@ bool rollback_stand(Rollback* r, World& w, uint32_t local)
 
 void rollback_confirming(const Rollback* r, World& w)
 {
-    w.session.stand.confirmed = r->frame < r->remote_upto && r->confirmed == r->frame;
+    w.stand.confirmed = r->frame < r->remote_upto && r->confirmed == r->frame;
 }
 
 bool rollback_ready(const Rollback* r)
@@ -351,10 +345,10 @@ void rollback_save(Rollback* r, const World& w)
 {
     RollbackSave& s = r->saved[r->frame % ROLLBACK_SAVED];
     s.game = w.game;
-    s.wins[PIM] = w.session.wins[PIM];
-    s.wins[DRAXEL] = w.session.wins[DRAXEL];
+    s.wins[PIM] = w.wins[PIM];
+    s.wins[DRAXEL] = w.wins[DRAXEL];
     s.frame_counter = w.frame_counter;
-    stand_kept(w.session.stand, &s.stand);
+    stand_kept(w.stand, &s.stand);
     s.log_end = r->log_end;
     s.rally_at = r->rally_at;
     s.wipes = r->wipes;
@@ -382,7 +376,7 @@ void rollback_ran(Rollback* r, const World& w)
     ++r->frame;
     confirm(r);
     // The lives bars of the newest confirmed frame, as a crash is shown: once it is confirmed.
-    if (!w.session.stand.confirm_first || !w.out.display)
+    if (!w.stand.confirm_first || !w.out.display)
         return;
     const int32_t* lives = r->confirmed == r->frame ? w.game.lives : r->saved[r->confirmed % ROLLBACK_SAVED].game.lives;
     if (lives[PIM] != r->panel_lives[PIM] || lives[DRAXEL] != r->panel_lives[DRAXEL]) {
@@ -426,9 +420,9 @@ int32_t rollback_state(const Rollback* r, const World& w, int32_t* frame, GameSt
     uint32_t from = r->rally_at;
     uint32_t to = r->log_end;
     *g = w.game;
-    wins[PIM] = w.session.wins[PIM];
-    wins[DRAXEL] = w.session.wins[DRAXEL];
-    *stand_left = w.session.stand.left;
+    wins[PIM] = w.wins[PIM];
+    wins[DRAXEL] = w.wins[DRAXEL];
+    *stand_left = w.stand.left;
     if (r->confirmed < r->frame) {
         const RollbackSave& s = r->saved[r->confirmed % ROLLBACK_SAVED];
         from = s.rally_at;

@@ -17,7 +17,7 @@
 
 #include "game/computer/computer.h"
 #include "game/rules/match.h"
-#include "game/options.h"
+#include "gfx/layout.h"
 
 #include <stdio.h>
 #include <stdlib.h>

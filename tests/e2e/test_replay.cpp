@@ -104,10 +104,10 @@ Played play_headless(const fs::path& file)
     uint32_t s;
     for (long frame = 1; playback_next(&p, &s); ++frame) {
         frame_begin(*world);
-        frame_input(*world, s);
+        world_input(*world, s);
         const bool running = world->game.match_running;
         const int32_t lives = world->game.lives[PIM] + world->game.lives[DRAXEL];
-        frame_rules(*world);
+        world_match_step(*world);
         out.crashes += running && world->game.lives[PIM] + world->game.lives[DRAXEL] < lives;
         out.in_match.push_back(running);
         if (running && !counting) {

@@ -268,10 +268,8 @@ struct ScoreCheck {
 ScoreCheck score_on_screen(SDL_Surface* shot, int32_t pim, int32_t draxel)
 {
     SDL_Surface* field = SDL_CreateRGBSurface(SDL_SWSURFACE, PLAYFIELD_W, PLAYFIELD_H, 16, 0, 0, 0, 0);
-    Session s;
-    s.wins[0] = pim;
-    s.wins[1] = draxel;
-    lobby_score(s, field);
+    const int32_t wins[2] = {pim, draxel};
+    lobby_score(wins, field);
     ScoreCheck c;
     for (int y = 0; y < WINDOW_H; ++y)
         for (int x = 0; x < WINDOW_W; ++x) {

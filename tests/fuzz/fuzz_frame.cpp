@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             ++frame;
             const GameState was = world.game;
             frame_begin(world);
-            if (frame_input(world, s.buttons | keyboard_read(&keyboard, keys)))
+            if (world_input(world, s.buttons | keyboard_read(&keyboard, keys)))
                 return 0;  // the quit chord: the game would hand over to the launcher here
             frame_end(world);
             check(was, frame);

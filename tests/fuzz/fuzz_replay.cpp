@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     world_restore(world, r.header.start);
     for (size_t i = 0; i < played.size() && i < MAX_PLAYED; ++i) {
         frame_begin(world);
-        frame_input(world, played[i]);
+        world_input(world, played[i]);
         frame_end(world);
     }
     return 0;

@@ -112,7 +112,8 @@ int lobby(const Picture& window, char** arg, const char* pim_steer, const char* 
     // What a desktop's lobby frame draws, the score included; with no match played yet, nothing
     // names a key that plays the last match.
     lobby_texts(g, field, &names);
-    lobby_score(Session(), field);
+    const int32_t no_wins[2] = {0, 0};
+    lobby_score(no_wins, field);
     // The window as the desktop composes it: the field, then the labels along each edge.
     SDL_Rect at = {static_cast<Sint16>(WINDOW_X), static_cast<Sint16>(WINDOW_Y), 0, 0};
     SDL_BlitSurface(field, NULL, screen, &at);
