@@ -2,6 +2,8 @@
 // byte first, written and read a byte at a time, so no machine reads them unaligned.
 #include "platform/net.h"
 
+#include "game/rules/bytes.h"
+
 #include <enet/enet.h>
 #include <stdio.h>
 #include <string.h>
@@ -24,15 +26,14 @@ bool initialised = false;
 
 void put32(unsigned char*& o, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        *o++ = static_cast<unsigned char>(v >> (8 * i));
+    le32_put(o, v);
+    o += 4;
 }
 
 uint32_t get32(const unsigned char*& i)
 {
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k)
-        v |= static_cast<uint32_t>(*i++) << (8 * k);
+    const uint32_t v = le32_get(i);
+    i += 4;
     return v;
 }
 

@@ -2,6 +2,7 @@
 // ways a network match ends.
 #include "game/net/netplay.h"
 
+#include "game/rules/bytes.h"
 #include "game/rules/input.h"
 #include "game/desktop/labels.h"
 #include "game/rules/stand.h"
@@ -22,6 +23,10 @@ const int32_t FRAME_MS = 1000 / FRAME_RATE;
 const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
 const int32_t MEND_FRAMES = FRAME_RATE / 4;  // the host sends its state at most this often
 
+// Raised whenever the order of a state's values in its packet or its hash changes: builds that
+// put them in another order refuse each other at the handshake.
+const int32_t STATE_ORDER = 2;
+
 // Everything two machines must agree on to play the same match: the rules' constants, and the
 // packets' shapes, which builds of one version may not share.
 uint32_t rules_hash()
@@ -29,13 +34,11 @@ uint32_t rules_hash()
     const int32_t constants[] = {FIELD_W, FIELD_H, FIELD_LAST_X, FIELD_LAST_Y, START_X[PIM], START_X[DRAXEL],
                                  START_Y, LIVES_PER_MATCH, COUNTDOWN_FRAMES, static_cast<int32_t>(sizeof(GameState)),
                                  FRAME_RATE, ROLLBACK_WINDOW, static_cast<int32_t>(seat_controls(PIM)),
-                                 static_cast<int32_t>(seat_controls(DRAXEL)), NET_WORDS_MAX, NET_STATE_VALUES, NET_KEPT};
-    uint32_t h = 2166136261u;
+                                 static_cast<int32_t>(seat_controls(DRAXEL)), NET_WORDS_MAX, NET_STATE_VALUES, NET_KEPT,
+                                 STATE_ORDER};
+    uint32_t h = HASH_START;
     for (size_t i = 0; i < sizeof constants / sizeof constants[0]; ++i)
-        for (int b = 0; b < 4; ++b) {
-            h ^= (static_cast<uint32_t>(constants[i]) >> (8 * b)) & 0xFFu;
-            h *= 16777619u;
-        }
+        h = hash_word(h, static_cast<uint32_t>(constants[i]));
     return h;
 }
 
@@ -189,14 +192,10 @@ void record_frame(NetPlay* np, const World& w, const NetFrame& e)
 // it (the states can meet again after a crash wipes the field) are then found to differ too.
 uint32_t presses_after(const NetPlay* np, int32_t f, const NetFrame& e)
 {
-    uint32_t h = f > 0 ? np->frames[(f - 1) % NET_FRAMES].presses : 2166136261u;
+    const uint32_t h = f > 0 ? np->frames[(f - 1) % NET_FRAMES].presses : HASH_START;
     if (e.kind & NET_KEPT_STAND)
         return h;
-    for (int b = 0; b < 4; ++b) {
-        h ^= (e.snapshot >> (8 * b)) & 0xFFu;
-        h *= 16777619u;
-    }
-    return h;
+    return hash_word(h, e.snapshot);
 }
 
 // Every confirmed frame is heard at once, as the frame both machines ran, never as a prediction
@@ -436,42 +435,31 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
 
 unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
 
-// The numbers of a state in the wire's order: the rules' state, the score, the stand's frames,
-// the hash of the recorded snapshots.
+// The numbers of a state in the wire's order: the rules' state in the order of its field list,
+// the score, the stand's frames, the hash of the recorded snapshots.
 void state_values(const GameState& g, const int32_t wins[2], int32_t stand_left, uint32_t presses, int32_t* v)
 {
+    GameState copy = g;
+    int32_t* fields[GAME_STATE_VALUES];
+    game_state_values(copy, fields);
     int k = 0;
-    for (int p = PIM; p <= DRAXEL; ++p) {
-        v[k++] = g.x[p];
-        v[k++] = g.y[p];
-        v[k++] = g.heading[p];
-        v[k++] = g.turn_memory[p];
-        v[k++] = g.lives[p];
-        v[k++] = g.lost[p];
-        v[k++] = g.scheme[p];
-        v[k++] = wins[p];
-    }
-    v[k++] = g.match_running;
-    v[k++] = g.countdown;
+    for (int i = 0; i < GAME_STATE_VALUES; ++i)
+        v[k++] = *fields[i];
+    v[k++] = wins[PIM];
+    v[k++] = wins[DRAXEL];
     v[k++] = stand_left;
     v[k] = static_cast<int32_t>(presses);
 }
 
 void state_of(const int32_t* v, GameState* g, int32_t wins[2], int32_t* stand_left)
 {
+    int32_t* fields[GAME_STATE_VALUES];
+    game_state_values(*g, fields);
     int k = 0;
-    for (int p = PIM; p <= DRAXEL; ++p) {
-        g->x[p] = v[k++];
-        g->y[p] = v[k++];
-        g->heading[p] = v[k++];
-        g->turn_memory[p] = v[k++];
-        g->lives[p] = v[k++];
-        g->lost[p] = v[k++];
-        g->scheme[p] = v[k++];
-        wins[p] = v[k++];
-    }
-    g->match_running = v[k++];
-    g->countdown = v[k++];
+    for (int i = 0; i < GAME_STATE_VALUES; ++i)
+        *fields[i] = v[k++];
+    wins[PIM] = v[k++];
+    wins[DRAXEL] = v[k++];
     *stand_left = v[k];
 }
 

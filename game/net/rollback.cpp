@@ -4,6 +4,7 @@
 #include "game/net/rollback.h"
 
 #include "game/computer/computer.h"
+#include "game/rules/bytes.h"
 #include "game/rules/input.h"
 #include "game/desktop/pause.h"
 #include "gfx/layers.h"
@@ -13,16 +14,6 @@
 #include <string.h>
 
 namespace {
-
-uint32_t fnv(uint32_t h, int32_t value)
-{
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        h ^= (v >> (8 * i)) & 0xFFu;
-        h *= 16777619u;
-    }
-    return h;
-}
 
 // A pixel's share of the trails' hash: a sum of these does not depend on the order the pixels
 // were painted in, and grows by one term a pixel.
@@ -178,22 +169,17 @@ namespace {
 
 uint32_t state_hash(const GameState& g, const int32_t wins[2], int32_t stand_left, int32_t frame, uint32_t trails)
 {
-    uint32_t h = 2166136261u;
-    h = fnv(h, stand_left);
-    for (int p = PIM; p <= DRAXEL; ++p) {
-        h = fnv(h, g.x[p]);
-        h = fnv(h, g.y[p]);
-        h = fnv(h, g.heading[p]);
-        h = fnv(h, g.turn_memory[p]);
-        h = fnv(h, g.lives[p]);
-        h = fnv(h, g.lost[p]);
-        h = fnv(h, g.scheme[p]);
-        h = fnv(h, wins[p]);
-    }
-    h = fnv(h, g.match_running);
-    h = fnv(h, g.countdown);
-    h = fnv(h, frame);
-    return fnv(h, static_cast<int32_t>(trails));
+    GameState copy = g;
+    int32_t* fields[GAME_STATE_VALUES];
+    game_state_values(copy, fields);
+    uint32_t h = HASH_START;
+    for (int i = 0; i < GAME_STATE_VALUES; ++i)
+        h = hash_word(h, static_cast<uint32_t>(*fields[i]));
+    h = hash_word(h, static_cast<uint32_t>(wins[PIM]));
+    h = hash_word(h, static_cast<uint32_t>(wins[DRAXEL]));
+    h = hash_word(h, static_cast<uint32_t>(stand_left));
+    h = hash_word(h, static_cast<uint32_t>(frame));
+    return hash_word(h, trails);
 }
 
 // The hash of the state after a frame, kept as the start of the next.

@@ -16,6 +16,7 @@
 #include "platform/say.h"
 
 #include "game/computer/computer.h"
+#include "game/rules/bytes.h"
 #include "game/rules/match.h"
 #include "gfx/layout.h"
 
@@ -37,7 +38,6 @@ const size_t FRAMES_AT = 48;
 const size_t COUNTER_AT = 52;
 const size_t GAME_AT = 56;
 const size_t DRIFT_AT = 120;
-const size_t GAME_VALUES = 16;
 const size_t WINS_AT = 136;
 const size_t COLOURS_AT = 144;
 // A score no run reaches: a header claiming more is not one the game wrote.
@@ -46,18 +46,6 @@ const int32_t WINS_MOST = 1000000;
 #ifndef KLAVIX_VERSION
 #define KLAVIX_VERSION "unknown"
 #endif
-
-void put32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint32_t get32(const unsigned char* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 uint32_t float_bits(float f)
 {
@@ -73,65 +61,53 @@ float bits_float(uint32_t u)
     return f;
 }
 
-// The game state's values in the order the header keeps them.
-void game_values(GameState& g, int32_t* v[GAME_VALUES])
-{
-    int32_t* const all[GAME_VALUES] = {
-        &g.x[0], &g.x[1], &g.y[0], &g.y[1], &g.heading[0], &g.heading[1],
-        &g.turn_memory[0], &g.turn_memory[1], &g.lives[0], &g.lives[1], &g.lost[0], &g.lost[1],
-        &g.scheme[0], &g.scheme[1], &g.match_running, &g.countdown,
-    };
-    for (size_t i = 0; i < GAME_VALUES; ++i)
-        v[i] = all[i];
-}
-
 void header_put(unsigned char* p, const ReplayHeader& h)
 {
     memcpy(p, MAGIC, MAGIC_BYTES);
-    put32(p + FORMAT_AT, REPLAY_FORMAT);
+    le32_put(p + FORMAT_AT, REPLAY_FORMAT);
     memcpy(p + VERSION_AT, h.version, VERSION_BYTES);
-    put32(p + PROFILE_AT, static_cast<uint32_t>(h.profile));
+    le32_put(p + PROFILE_AT, static_cast<uint32_t>(h.profile));
     for (int s = 0; s < 2; ++s) {
-        put32(p + LEVEL_AT + 4 * s, static_cast<uint32_t>(h.level[s]));
-        put32(p + VARIANT_AT + 4 * s, h.variant[s]);
+        le32_put(p + LEVEL_AT + 4 * s, static_cast<uint32_t>(h.level[s]));
+        le32_put(p + VARIANT_AT + 4 * s, h.variant[s]);
     }
-    put32(p + FRAMES_AT, h.frames);
-    put32(p + COUNTER_AT, static_cast<uint32_t>(h.start.frame_counter));
+    le32_put(p + FRAMES_AT, h.frames);
+    le32_put(p + COUNTER_AT, static_cast<uint32_t>(h.start.frame_counter));
     GameState g = h.start.game;
-    int32_t* v[GAME_VALUES];
-    game_values(g, v);
-    for (size_t i = 0; i < GAME_VALUES; ++i)
-        put32(p + GAME_AT + 4 * i, static_cast<uint32_t>(*v[i]));
+    int32_t* v[GAME_STATE_VALUES];
+    game_state_values(g, v);
+    for (size_t i = 0; i < GAME_STATE_VALUES; ++i)
+        le32_put(p + GAME_AT + 4 * i, static_cast<uint32_t>(*v[i]));
     const float drift[4] = {h.start.drift.x, h.start.drift.y, h.start.drift.step_x, h.start.drift.step_y};
     for (int i = 0; i < 4; ++i)
-        put32(p + DRIFT_AT + 4 * i, float_bits(drift[i]));
+        le32_put(p + DRIFT_AT + 4 * i, float_bits(drift[i]));
     for (int s = 0; s < 2; ++s)
-        put32(p + WINS_AT + 4 * s, static_cast<uint32_t>(h.start.wins[s]));
-    put32(p + COLOURS_AT, static_cast<uint32_t>(h.start.colours));
+        le32_put(p + WINS_AT + 4 * s, static_cast<uint32_t>(h.start.wins[s]));
+    le32_put(p + COLOURS_AT, static_cast<uint32_t>(h.start.colours));
 }
 
 void header_get(const unsigned char* p, uint32_t format, ReplayHeader* h)
 {
     memcpy(h->version, p + VERSION_AT, VERSION_BYTES);
-    h->profile = static_cast<int32_t>(get32(p + PROFILE_AT));
+    h->profile = static_cast<int32_t>(le32_get(p + PROFILE_AT));
     for (int s = 0; s < 2; ++s) {
-        h->level[s] = static_cast<int32_t>(get32(p + LEVEL_AT + 4 * s));
-        h->variant[s] = get32(p + VARIANT_AT + 4 * s);
+        h->level[s] = static_cast<int32_t>(le32_get(p + LEVEL_AT + 4 * s));
+        h->variant[s] = le32_get(p + VARIANT_AT + 4 * s);
     }
-    h->frames = get32(p + FRAMES_AT);
-    h->start.frame_counter = static_cast<int32_t>(get32(p + COUNTER_AT));
-    int32_t* v[GAME_VALUES];
-    game_values(h->start.game, v);
-    for (size_t i = 0; i < GAME_VALUES; ++i)
-        *v[i] = static_cast<int32_t>(get32(p + GAME_AT + 4 * i));
-    h->start.drift.x = bits_float(get32(p + DRIFT_AT));
-    h->start.drift.y = bits_float(get32(p + DRIFT_AT + 4));
-    h->start.drift.step_x = bits_float(get32(p + DRIFT_AT + 8));
-    h->start.drift.step_y = bits_float(get32(p + DRIFT_AT + 12));
+    h->frames = le32_get(p + FRAMES_AT);
+    h->start.frame_counter = static_cast<int32_t>(le32_get(p + COUNTER_AT));
+    int32_t* v[GAME_STATE_VALUES];
+    game_state_values(h->start.game, v);
+    for (size_t i = 0; i < GAME_STATE_VALUES; ++i)
+        *v[i] = static_cast<int32_t>(le32_get(p + GAME_AT + 4 * i));
+    h->start.drift.x = bits_float(le32_get(p + DRIFT_AT));
+    h->start.drift.y = bits_float(le32_get(p + DRIFT_AT + 4));
+    h->start.drift.step_x = bits_float(le32_get(p + DRIFT_AT + 8));
+    h->start.drift.step_y = bits_float(le32_get(p + DRIFT_AT + 12));
     // Earlier formats were recorded from a score counted from nothing, in the classic colours.
     for (int s = 0; s < 2; ++s)
-        h->start.wins[s] = format >= 3 ? static_cast<int32_t>(get32(p + WINS_AT + 4 * s)) : 0;
-    h->start.colours = format >= 3 ? static_cast<int32_t>(get32(p + COLOURS_AT)) : COLOURS_CLASSIC;
+        h->start.wins[s] = format >= 3 ? static_cast<int32_t>(le32_get(p + WINS_AT + 4 * s)) : 0;
+    h->start.colours = format >= 3 ? static_cast<int32_t>(le32_get(p + COLOURS_AT)) : COLOURS_CLASSIC;
 }
 
 bool in(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
@@ -334,7 +310,7 @@ ReplayCheck replay_check(const unsigned char* bytes, size_t size, Replay* r, cha
                  static_cast<unsigned long>(size), static_cast<unsigned long>(REPLAY_HEADER_BYTES));
         return REPLAY_BAD;
     }
-    const uint32_t format = get32(bytes + FORMAT_AT);
+    const uint32_t format = le32_get(bytes + FORMAT_AT);
     if (format > REPLAY_FORMAT) {
         snprintf(why, why_size, "format version %lu, newer than this game reads (%lu)",
                  static_cast<unsigned long>(format), static_cast<unsigned long>(REPLAY_FORMAT));

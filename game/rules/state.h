@@ -45,3 +45,32 @@ struct GameState {
         heading[DRAXEL] = LEFT;
     }
 };
+
+// Every field of GameState, once, in the order a replay's header keeps them: each player field
+// for both seats, then the match's own. The state's hash, a replay's header and its checks and
+// the network's state packet are all made from this list.
+#define GAME_STATE_PLAYER_FIELDS(X) X(x) X(y) X(heading) X(turn_memory) X(lives) X(lost) X(scheme)
+#define GAME_STATE_MATCH_FIELDS(X) X(match_running) X(countdown)
+
+#define GAME_STATE_COUNT_ONE(name) +1
+enum {
+    GAME_STATE_VALUES = 2 * (0 GAME_STATE_PLAYER_FIELDS(GAME_STATE_COUNT_ONE)) +
+                        (0 GAME_STATE_MATCH_FIELDS(GAME_STATE_COUNT_ONE))
+};
+#undef GAME_STATE_COUNT_ONE
+
+// A field added to GameState but not to the list above stops the build here.
+typedef char game_state_fields_listed[sizeof(GameState) == GAME_STATE_VALUES * sizeof(int32_t) ? 1 : -1];
+
+// Points v at each of the state's values in the list's order. Called by whatever keeps, sends,
+// checks or hashes a state.
+inline void game_state_values(GameState& g, int32_t* v[GAME_STATE_VALUES])
+{
+    int k = 0;
+#define GAME_STATE_PAIR(name) v[k++] = &g.name[0]; v[k++] = &g.name[1];
+#define GAME_STATE_ONE(name) v[k++] = &g.name;
+    GAME_STATE_PLAYER_FIELDS(GAME_STATE_PAIR)
+    GAME_STATE_MATCH_FIELDS(GAME_STATE_ONE)
+#undef GAME_STATE_PAIR
+#undef GAME_STATE_ONE
+}
