@@ -2,7 +2,8 @@
 // pixel painted so far in the rally.
 #pragma once
 
-#include "game/computer/computer.h"
+#include "game/computer/mind.h"
+#include "game/rules/state.h"
 
 // A beginner's heading: it looks a few pixels ahead, and only every few frames.
 // Called by computer_buttons in each match frame of a beginner.
