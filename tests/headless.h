@@ -3,12 +3,14 @@
 #pragma once
 
 #include "game/frame.h"
+#include "gfx/font.h"
 #include "platform/display.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // A fixture's base. A fixture with a set-up of its own runs ASSERT_NO_FATAL_FAILURE(
@@ -49,4 +51,19 @@ protected:
 
     Display display;
     std::vector<SDL_Surface*> fields;
+};
+
+// A fixture's base with one world on the headless screen, its glyphs made as start-up makes
+// them; the world is as a new World is, not yet started.
+class HeadlessWorld : public Headless {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Headless::SetUp());
+        glyphs_init();
+        world = std::make_unique<World>();
+        ASSERT_NO_FATAL_FAILURE(give_screen(*world));
+    }
+
+    std::unique_ptr<World> world;
 };

@@ -29,14 +29,11 @@ const char* level_name(int level) { return level == LEVEL_BEGINNER ? "beginner" 
 
 constexpr long MATCH_LIMIT = 200000;  // frames; far more than any match here takes
 
-class ComputerPlays : public Headless {
+class ComputerPlays : public HeadlessWorld {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(Headless::SetUp());
-        glyphs_init();
-        world = std::make_unique<World>();
-        ASSERT_NO_FATAL_FAILURE(give_screen(*world));
+        ASSERT_NO_FATAL_FAILURE(HeadlessWorld::SetUp());
         world_start(*world);
     }
 
@@ -64,8 +61,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<World> world;
 };
 
 TEST_F(ComputerPlays, WinsSevenToNilAgainstAnIdlePersonFromEitherSeatAtEitherLevel)

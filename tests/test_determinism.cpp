@@ -19,18 +19,7 @@
 
 namespace {
 
-class Determinism : public Headless {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(Headless::SetUp());
-        glyphs_init();
-        world = std::make_unique<World>();
-        ASSERT_NO_FATAL_FAILURE(give_screen(*world));
-    }
-
-    std::unique_ptr<World> world;
-};
+class Determinism : public HeadlessWorld {};
 
 TEST_F(Determinism, ThePlayfieldIsReadableWithoutALockBeforeAndAfterTheComposeStep)
 {
