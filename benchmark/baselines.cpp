@@ -2,15 +2,16 @@
 #include "benchmark/baselines.h"
 
 #include "game/rules/match.h"
+#include "platform/button_word.h"
 
 #include <vector>
 
 namespace {
 
-constexpr uint32_t CHOOSE_NORMAL[2] = {0x40000, 0x100};
+// The button that sets each heading under normal controls, by seat and heading ([0] unused).
 constexpr uint32_t HEADING_BUTTON[2][5] = {
-    {0, 0x1, 0x40, 0x10, 0x4},
-    {0, 0x8000, 0x2000, 0x4000, 0x1000},
+    {0, BUTTON_PIM_UP, BUTTON_PIM_RIGHT, BUTTON_PIM_DOWN, BUTTON_PIM_LEFT},
+    {0, BUTTON_DRAXEL_UP, BUTTON_DRAXEL_RIGHT, BUTTON_DRAXEL_DOWN, BUTTON_DRAXEL_LEFT},
 };
 constexpr int DX[5] = {0, 0, 1, 0, -1};
 constexpr int DY[5] = {0, -1, 0, 1, 0};
@@ -70,7 +71,7 @@ int run(SDL_Surface* field, int x, int y, int32_t h)
 uint32_t baseline_buttons(BaselineBot& b, const GameState& g, SDL_Surface* field)
 {
     if (!g.match_running)
-        return CHOOSE_NORMAL[b.seat];
+        return SEAT_BUTTONS[b.seat].normal;
     const int32_t h = g.heading[b.seat];
     const int x = g.x[b.seat], y = g.y[b.seat];
     int32_t want = h;

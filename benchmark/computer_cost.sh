@@ -20,7 +20,7 @@ measure() {
   mkdir -p "$dir"
   # The computer alone, or the game's whole frame with it; never the opponent's own work.
   local collect=(--toggle-collect='measured_computer*')
-  [ "$3" = frame ] && collect+=(--toggle-collect='frame_begin*' --toggle-collect='frame_input*' --toggle-collect='frame_end*')
+  [ "$3" = frame ] && collect+=(--toggle-collect='frame_begin*' --toggle-collect='world_input*' --toggle-collect='frame_end*')
   (cd "$dir" && valgrind --tool=callgrind "${collect[@]}" --callgrind-out-file="$dir/cg.out" \
       --log-file="$dir/valgrind.txt" "$build/klavix_computer_cost" "$1" "$2" "$frames" > "$dir/labels.txt")
   # Dump k + 1 is written as frame k begins, so it holds frame k's instructions.

@@ -3,15 +3,20 @@
 // its last step makes, so the next rally's first step falls in the frame after it.
 #include "benchmark/session.h"
 
+#include "platform/button_word.h"
+
 #include <cstddef>
 
 namespace {
 
-// Button bits.
-constexpr uint32_t STICK_UP = 0x1, STICK_LEFT = 0x4, STICK_DOWN = 0x10, STICK_RIGHT = 0x40;
-constexpr uint32_t START = 0x100, SELECT = 0x200, QUIT_A = 0x400, QUIT_B = 0x800;
-constexpr uint32_t FACE_LEFT = 0x1000, FACE_RIGHT = 0x2000, FACE_DOWN = 0x4000, FACE_UP = 0x8000;
-constexpr uint32_t VOLUME = 0x10000, STICK_PRESS = 0x40000;
+// The buttons by the handheld's names, as the script was written.
+constexpr uint32_t STICK_UP = BUTTON_PIM_UP, STICK_LEFT = BUTTON_PIM_LEFT, STICK_DOWN = BUTTON_PIM_DOWN,
+                   STICK_RIGHT = BUTTON_PIM_RIGHT;
+constexpr uint32_t START = BUTTON_DRAXEL_NORMAL, SELECT = BUTTON_DRAXEL_ROTATE, QUIT_A = BUTTON_QUIT_FIRST,
+                   QUIT_B = BUTTON_QUIT_SECOND;
+constexpr uint32_t FACE_LEFT = BUTTON_DRAXEL_LEFT, FACE_RIGHT = BUTTON_DRAXEL_RIGHT, FACE_DOWN = BUTTON_DRAXEL_DOWN,
+                   FACE_UP = BUTTON_DRAXEL_UP;
+constexpr uint32_t VOLUME = BUTTON_PIM_ROTATE, STICK_PRESS = BUTTON_PIM_NORMAL;
 
 constexpr int RALLIES_PER_MATCH = 7;  // every rally costs the loser one of seven lives
 constexpr int COUNTDOWN_IDLE_FRAMES = 119;  // from the frame after the choice to the match start

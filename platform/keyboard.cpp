@@ -1,21 +1,23 @@
 // The keyboard read into the frame's button word: held keys, taps between frames, number row.
 #include "platform/keyboard.h"
 
+#include "platform/button_word.h"
+
 const KeyControlInfo KEY_CONTROL_INFO[KEY_CONTROLS] = {
-    {"pim.up", 0x1, SDLK_a},             // stick up
-    {"pim.down", 0x10, SDLK_z},          // stick down
-    {"pim.left", 0x4, SDLK_x},           // stick left
-    {"pim.right", 0x40, SDLK_c},         // stick right
-    {"pim.normal", 0x40000, SDLK_4},     // stick press
-    {"pim.rotate", 0x10000, SDLK_5},     // a volume button
-    {"draxel.up", 0x8000, SDLK_UP},      // up face button
-    {"draxel.down", 0x4000, SDLK_DOWN},  // down face button
-    {"draxel.left", 0x1000, SDLK_LEFT},  // left face button
-    {"draxel.right", 0x2000, SDLK_RIGHT},  // right face button
-    {"draxel.normal", 0x100, SDLK_RETURN},  // START
-    {"draxel.rotate", 0x200, SDLK_1},    // SELECT
-    {"quit", 0x400, SDLK_2},             // the first quit button
-    {"quit", 0x800, SDLK_3},             // the second quit button
+    {"pim.up", BUTTON_PIM_UP, SDLK_a},
+    {"pim.down", BUTTON_PIM_DOWN, SDLK_z},
+    {"pim.left", BUTTON_PIM_LEFT, SDLK_x},
+    {"pim.right", BUTTON_PIM_RIGHT, SDLK_c},
+    {"pim.normal", BUTTON_PIM_NORMAL, SDLK_4},
+    {"pim.rotate", BUTTON_PIM_ROTATE, SDLK_5},
+    {"draxel.up", BUTTON_DRAXEL_UP, SDLK_UP},
+    {"draxel.down", BUTTON_DRAXEL_DOWN, SDLK_DOWN},
+    {"draxel.left", BUTTON_DRAXEL_LEFT, SDLK_LEFT},
+    {"draxel.right", BUTTON_DRAXEL_RIGHT, SDLK_RIGHT},
+    {"draxel.normal", BUTTON_DRAXEL_NORMAL, SDLK_RETURN},
+    {"draxel.rotate", BUTTON_DRAXEL_ROTATE, SDLK_1},
+    {"quit", BUTTON_QUIT_FIRST, SDLK_2},
+    {"quit", BUTTON_QUIT_SECOND, SDLK_3},
 };
 
 namespace {
@@ -113,10 +115,5 @@ uint32_t keyboard_read(Keyboard* k, const Uint8* keys)
 
 uint32_t seat_bits(int player)
 {
-    uint32_t bits = 0;
-    const int first = player == 0 ? KEY_PIM_UP : KEY_DRAXEL_UP;
-    for (int c = first; c < first + 6; ++c)
-        bits |= KEY_CONTROL_INFO[c].bit;
-    // Either volume button chooses pim's rotate controls.
-    return player == 0 ? bits | 0x20000 : bits;
+    return seat_button_bits(player);
 }

@@ -1,6 +1,9 @@
 // Desktop gamepads through SDL's joystick support, read once per frame into the button word.
 #include "platform/pads.h"
 
+#include "platform/button_word.h"
+#include "platform/seats.h"
+
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,19 +12,7 @@
 
 namespace {
 
-// The handheld's button bits each player's pad holds (the button device's layout).
-struct PlayerBits {
-    uint32_t up, left, down, right;  // the four direction controls
-    uint32_t normal, rotate;         // the lobby's two choices
-};
-
-const PlayerBits PLAYER_BITS[MAX_PADS] = {
-    // pim: the stick's directions, the stick press and a volume button
-    {0x1, 0x4, 0x10, 0x40, 0x40000, 0x10000},
-    // draxel: the up, left, down and right face buttons, START and SELECT
-    {0x8000, 0x1000, 0x4000, 0x2000, 0x100, 0x200},
-};
-const uint32_t QUIT_CHORD = 0x400 | 0x800;
+const uint32_t QUIT_CHORD = BUTTON_QUIT_FIRST | BUTTON_QUIT_SECOND;
 
 // Xbox-style pads (xpad, xone and the many pads that copy them): A, B, X, Y, LB, RB, Back,
 // Start, Guide, stick presses. PlayStation pads: cross, circle, triangle, square, L1, R1, L2,
@@ -123,7 +114,7 @@ uint32_t pad_controls(const PadState& s, const PadLayout& layout, int player)
 {
     if (player < 0 || player >= MAX_PADS)
         return 0;
-    const PlayerBits& b = PLAYER_BITS[player];
+    const SeatButtons& b = SEAT_BUTTONS[player];
     uint32_t word = 0;
     const Uint8 hat = directions(s, layout);
     if (hat & SDL_HAT_UP)
@@ -180,8 +171,6 @@ void pads_event(Pads*, const SDL_Event*) {}
 uint32_t pads_read(Pads*) { return 0; }
 
 #else
-
-const char* const SEAT_NAMES[] = {"pim", "draxel"};
 
 bool pads_by_meaning()
 {

@@ -1,6 +1,8 @@
-// The settings file: one `name = value` a line, read whole at start-up, read again and written
-// whole by rename at each change.
+// The settings file's reading: one `name = value` a line, read whole at start-up (and again
+// before each change, by the writer), and the faults it finds, said in line order.
 #include "platform/settings.h"
+
+#include "platform/settings_file.h"
 
 #include "platform/player_files.h"
 #include "platform/say.h"
@@ -12,13 +14,10 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 namespace {
 
 const char* const FILE_UNDER_CONFIG = "/klavix/klavix.conf";
 const char* const CONFIG_UNDER_HOME = "/.config";
-
-bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // Why a line could not be parsed, or null when it holds a setting (or nothing). On success
 // *e holds the name, the value and where the value sits.
@@ -26,7 +25,7 @@ const char* parse_line(const char* text, uint32_t begin, uint32_t end, SettingsE
 {
     *setting = false;
     uint32_t i = begin;
-    while (i < end && blank(text[i]))
+    while (i < end && settings_blank(text[i]))
         ++i;
     if (i == end || text[i] == '#')
         return NULL;
@@ -35,25 +34,25 @@ const char* parse_line(const char* text, uint32_t begin, uint32_t end, SettingsE
         return "no '=' in the line";
     uint32_t name_end = static_cast<uint32_t>(eq - text);
     const uint32_t after_eq = name_end + 1;
-    while (name_end > i && blank(text[name_end - 1]))
+    while (name_end > i && settings_blank(text[name_end - 1]))
         --name_end;
     if (name_end == i)
         return "no name before '='";
     for (uint32_t k = i; k < name_end; ++k)
-        if (blank(text[k]) || static_cast<unsigned char>(text[k]) < 0x20)
+        if (settings_blank(text[k]) || static_cast<unsigned char>(text[k]) < 0x20)
             return "a name has no blanks or control characters in it";
     if (name_end - i > SETTINGS_NAME_MAX)
         return "the name is too long";
 
     uint32_t v = after_eq;
-    while (v < end && blank(text[v]))
+    while (v < end && settings_blank(text[v]))
         ++v;
     // A '#' after a blank starts a comment, except as the value's first character, so that
     // the key named "#" can be given.
     uint32_t v_end = v < end ? v + 1 : v;
-    while (v_end < end && !(text[v_end] == '#' && blank(text[v_end - 1])))
+    while (v_end < end && !(text[v_end] == '#' && settings_blank(text[v_end - 1])))
         ++v_end;
-    while (v_end > v && blank(text[v_end - 1]))
+    while (v_end > v && settings_blank(text[v_end - 1]))
         --v_end;
     if (v_end == v)
         return "no value after '='";
@@ -74,9 +73,11 @@ const char* parse_line(const char* text, uint32_t begin, uint32_t end, SettingsE
     return NULL;
 }
 
+}  // namespace
+
 // Splits the text into entries; with report, every fault is printed. Parse faults and lines
 // beyond the entry table leave the file unwritable; the first is put in fault when it is given.
-void parse(Settings* s, bool report, char* fault = NULL, size_t fault_size = 0)
+void settings_parse(Settings* s, bool report, char* fault, size_t fault_size)
 {
     s->count = 0;
     int32_t line = 0;
@@ -132,7 +133,7 @@ void parse(Settings* s, bool report, char* fault = NULL, size_t fault_size = 0)
 
 // Reads the whole file at path into s->text, as it is now. Null when it was read, or is missing
 // (*missing, with no bytes); else why not, and *opened says whether the file was there to read.
-const char* read_whole(Settings* s, const char* path, bool* missing, bool* opened)
+const char* settings_read_whole(Settings* s, const char* path, bool* missing, bool* opened)
 {
     static char why[96];
     s->size = 0;
@@ -177,39 +178,6 @@ const char* read_whole(Settings* s, const char* path, bool* missing, bool* opene
     return fault;
 }
 
-// Makes the folder and its parents where missing, private to the user as new config folders are.
-bool make_folders(const char* file)
-{
-    char dir[SETTINGS_PATH_MAX];
-    snprintf(dir, sizeof dir, "%s", file);
-    char* slash = strrchr(dir, '/');
-    if (!slash || slash == dir)
-        return true;
-    *slash = '\0';
-    for (char* p = dir + 1; *p; ++p) {
-        if (*p != '/')
-            continue;
-        *p = '\0';
-        if (mkdir(dir, 0700) != 0 && errno != EEXIST)
-            return false;
-        *p = '/';
-    }
-    return mkdir(dir, 0700) == 0 || errno == EEXIST;
-}
-
-bool valid_value(const char* value)
-{
-    const size_t n = strlen(value);
-    if (n == 0 || n > SETTINGS_VALUE_MAX || value[0] == '#' || blank(value[0]) || blank(value[n - 1]))
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(value[i]) < 0x20 || (value[i] == '#' && blank(value[i - 1])))
-            return false;
-    return true;
-}
-
-}  // namespace
-
 bool settings_path(const char* xdg_config_home, const char* home, char* out, size_t size)
 {
     return xdg_path(xdg_config_home, home, CONFIG_UNDER_HOME, FILE_UNDER_CONFIG, out, size);
@@ -241,7 +209,7 @@ void settings_load_file(Settings* s, const char* path)
     s->held = 0;
     s->count = 0;
     bool missing, opened;
-    const char* why = read_whole(s, path, &missing, &opened);
+    const char* why = settings_read_whole(s, path, &missing, &opened);
     if (why) {
         char reason[160];
         snprintf(reason, sizeof reason, "%s - default settings; the file is left as it is", why);
@@ -249,7 +217,7 @@ void settings_load_file(Settings* s, const char* path)
         return;
     }
     s->writable = true;  // a missing file too: every setting has its default
-    parse(s, true);
+    settings_parse(s, true);
 }
 
 const SettingsEntry* settings_take(Settings* s, const char* name)
@@ -325,139 +293,3 @@ void settings_fault(Settings* s, int32_t line, const char* reason)
         snprintf(out, sizeof out, "%s: %s", s->path, reason);
     say("%s", out);
 }
-
-namespace {
-
-bool set_now(Settings* s, const char* name, const char* value);
-
-}  // namespace
-
-bool settings_set(Settings* s, const char* name, const char* value)
-{
-    // A change is the player's doing at that moment: its fault is said at once, even while the
-    // reading's faults wait for their order.
-    const bool holding = s->holding;
-    s->holding = false;
-    const bool done = set_now(s, name, value);
-    s->holding = holding;
-    return done;
-}
-
-namespace {
-
-bool set_now(Settings* s, const char* name, const char* value)
-{
-    if (!s->path[0]) {
-        say("%s = %s not saved: neither XDG_CONFIG_HOME nor HOME names a folder for the settings file", name, value);
-        return false;
-    }
-    const size_t name_n = strlen(name);
-    bool name_ok = name_n > 0 && name_n <= SETTINGS_NAME_MAX;
-    for (size_t i = 0; i < name_n; ++i)
-        name_ok = name_ok && !blank(name[i]) && name[i] != '=' && name[i] != '#' &&
-                  static_cast<unsigned char>(name[i]) >= 0x20;
-    if (!name_ok || !valid_value(value)) {
-        char reason[160];
-        snprintf(reason, sizeof reason, "%.*s not saved: a settings line cannot hold that name or value",
-                 static_cast<int>(SETTINGS_NAME_MAX), name);
-        settings_fault(s, 0, reason);
-        return false;
-    }
-    const size_t value_n = strlen(value);
-
-    // The file as it is now, so that what the player wrote in it while the game ran stays. The
-    // entries held stay as they were when it cannot be used; the names taken stay taken.
-    static SettingsEntry held[SETTINGS_MAX_ENTRIES];
-    const int32_t held_count = s->count;
-    memcpy(held, s->entry, sizeof held[0] * static_cast<size_t>(held_count));
-    bool missing, opened;
-    char fault[128] = "";
-    const char* why = read_whole(s, s->path, &missing, &opened);
-    s->writable = why == NULL;
-    if (s->writable)
-        parse(s, false, fault, sizeof fault);
-    if (!s->writable) {
-        s->count = held_count;
-        memcpy(s->entry, held, sizeof held[0] * static_cast<size_t>(held_count));
-        char reason[224];
-        snprintf(reason, sizeof reason, "%s = %s not saved: %s - the file is left as it is", name, value,
-                 why ? why : fault);
-        settings_fault(s, 0, reason);
-        return false;
-    }
-    for (int32_t i = 0; i < s->count; ++i)
-        for (int32_t k = 0; k < held_count && !s->entry[i].taken; ++k)
-            s->entry[i].taken = held[k].taken && strcmp(held[k].name, s->entry[i].name) == 0;
-
-    // The new bytes in pieces: what stays before, the new text, what stays after.
-    FilePiece pieces[3];
-    int count;
-    char added[SETTINGS_NAME_MAX + SETTINGS_VALUE_MAX + 8];
-    uint32_t cut_at, cut_len;
-    SettingsEntry* e = NULL;
-    for (int32_t i = 0; i < s->count && !e; ++i)
-        if (strcmp(s->entry[i].name, name) == 0)
-            e = &s->entry[i];
-    if (e) {
-        cut_at = e->value_at;
-        cut_len = e->value_len;
-        pieces[0].bytes = s->text;
-        pieces[0].size = cut_at;
-        pieces[1].bytes = value;
-        pieces[1].size = value_n;
-        pieces[2].bytes = s->text + cut_at + cut_len;
-        pieces[2].size = s->size - cut_at - cut_len;
-        count = 3;
-    } else {
-        const bool ends_line = s->size == 0 || s->text[s->size - 1] == '\n';
-        snprintf(added, sizeof added, "%s%s = %s\n", ends_line ? "" : "\n", name, value);
-        cut_at = s->size;
-        cut_len = 0;
-        pieces[0].bytes = s->text;
-        pieces[0].size = s->size;
-        pieces[1].bytes = added;
-        pieces[1].size = strlen(added);
-        count = 2;
-    }
-    const size_t new_size = s->size - cut_len + pieces[1].size;
-    if (new_size > SETTINGS_MAX_BYTES) {
-        char grown[160];
-        snprintf(grown, sizeof grown, "%s = %s not saved: the file would grow beyond %d bytes", name, value,
-                 static_cast<int>(SETTINGS_MAX_BYTES));
-        settings_fault(s, 0, grown);
-        return false;
-    }
-
-    char reason[SETTINGS_PATH_MAX + 96];
-    if (missing && !make_folders(s->path)) {
-        snprintf(reason, sizeof reason, "%s = %s not saved: its folder could not be made (%s)", name, value,
-                 strerror(errno));
-        settings_fault(s, 0, reason);
-        return false;
-    }
-    char failed[SETTINGS_PATH_MAX + 64];
-    if (!file_write_whole(s->path, pieces, count, 0666, failed, sizeof failed)) {
-        snprintf(reason, sizeof reason, "%s = %s not saved: %s", name, value, failed);
-        settings_fault(s, 0, reason);
-        return false;
-    }
-
-    // What is now on the disk becomes what the game holds, for the next change.
-    const uint32_t tail = s->size - cut_at - cut_len;
-    memmove(s->text + cut_at + pieces[1].size, s->text + cut_at + cut_len, tail);
-    memcpy(s->text + cut_at, pieces[1].bytes, pieces[1].size);
-    s->size = static_cast<uint32_t>(new_size);
-    bool taken[SETTINGS_MAX_ENTRIES];
-    const int32_t old_count = s->count;
-    for (int32_t i = 0; i < old_count; ++i)
-        taken[i] = s->entry[i].taken;
-    parse(s, false);
-    // A new line comes last, so the entries before it keep their places in the table.
-    for (int32_t i = 0; i < old_count && i < s->count; ++i)
-        s->entry[i].taken = taken[i];
-    if (!e && s->count > old_count)
-        s->entry[old_count].taken = true;
-    return true;
-}
-
-}  // namespace

@@ -52,6 +52,7 @@ Mix_Music* music_open(const char* path, bool play, bool effects)
     if (effects)
         effects_load();
     Mix_Music* music = Mix_LoadMUS(path);
+    // A fixed start-up line: the handheld's tools look for these exact words, so they never change.
     if (!music)
         puts("failed to load klavix.mus - ignoring");
     if (play)
@@ -85,6 +86,7 @@ void sdl_start() { SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO); }
 bool sound_open()
 {
     if (!mixer_open()) {
+        // A fixed start-up line: the handheld's tools look for these exact words, so they never change.
         puts("open audio failed!");
         exit(1);
     }

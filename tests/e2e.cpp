@@ -168,23 +168,6 @@ SDL_Surface* Sandbox::shot(const char* kind, long n) const
     return fs::exists(p) ? SDL_LoadBMP(p.c_str()) : nullptr;
 }
 
-uint32_t rgb_at(SDL_Surface* s, int x, int y)
-{
-    SDL_LockSurface(s);
-    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-    Uint32 value = 0;
-    switch (s->format->BytesPerPixel) {
-    case 1: value = *p; break;
-    case 2: value = *reinterpret_cast<const Uint16*>(p); break;
-    case 3: value = p[0] | (p[1] << 8) | (p[2] << 16); break;
-    default: value = *reinterpret_cast<const Uint32*>(p); break;
-    }
-    SDL_UnlockSurface(s);
-    Uint8 r, g, b;
-    SDL_GetRGB(value, s->format, &r, &g, &b);
-    return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
-}
-
 long last_logged_frame(const fs::path& flip_log)
 {
     std::ifstream f(flip_log);

@@ -2,6 +2,8 @@
 // device and launcher inside the build tree, on a scripted button file, without pacing.
 #pragma once
 
+#include "e2e_readers.h"
+
 #include <SDL.h>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +23,20 @@ struct Script {
     Script& idle(int frames) { return hold(0, frames); }
     int frames() const { return static_cast<int>(words.size()); }
 };
+
+// The handheld's start-up lines on a good start: the sandbox holds no music and no background.
+inline const std::vector<std::string> NORMAL_START = {
+    "here2",
+    "failed to load klavix.mus - ignoring",
+    "failed to load background.png - ignoring",
+};
+
+// A key held from frame first to frame last, in the form of the preload's KLAVIX_HOLD_KEYS
+// (SDL 1.2 key codes); the desktop tests join them with commas.
+inline std::string hold(int key, int first, int last)
+{
+    return std::to_string(key) + "@" + std::to_string(first) + "-" + std::to_string(last);
+}
 
 // Button bits the scripts use.
 constexpr uint32_t STICK_UP = 0x1, STICK_LEFT = 0x4, STICK_DOWN = 0x10, STICK_RIGHT = 0x40;
@@ -71,9 +87,6 @@ public:
     static fs::path root();
     static fs::path handheld_exe();  // the executable run() starts
 };
-
-// The RGB of a pixel of a saved screen, as 0xRRGGBB.
-uint32_t rgb_at(SDL_Surface* s, int x, int y);
 
 // Whether two 0xRRGGBB colours are within a few levels in each channel: the screen is 16 bits
 // deep, so a colour comes back close to, not exactly, what was drawn.

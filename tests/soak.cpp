@@ -36,12 +36,6 @@ Script random_session()
     return s;
 }
 
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 }  // namespace
 
 TEST(Soak, HundredThousandRandomFramesUnderSanitizers)

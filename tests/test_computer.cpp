@@ -7,6 +7,7 @@
 #include "game/rules/input.h"
 #include "gfx/font.h"
 #include "platform/display.h"
+#include "headless.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,29 +29,12 @@ const char* level_name(int level) { return level == LEVEL_BEGINNER ? "beginner" 
 
 constexpr long MATCH_LIMIT = 200000;  // frames; far more than any match here takes
 
-class ComputerPlays : public ::testing::Test {
+class ComputerPlays : public HeadlessWorld {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        glyphs_init();
-        ASSERT_TRUE(display_open(&display));
-        world = std::make_unique<World>();
-        world->out.display = &display;
-        world->out.playfield = playfield_create();
-        ASSERT_NE(world->out.playfield, nullptr);
+        ASSERT_NO_FATAL_FAILURE(HeadlessWorld::SetUp());
         world_start(*world);
-    }
-
-    void TearDown() override
-    {
-        if (world && world->out.playfield)
-            SDL_FreeSurface(world->out.playfield);
-        if (display.screen)
-            SDL_FreeSurface(display.screen);
-        SDL_Quit();
     }
 
     // One frame in the loop's order; `other` is what the other seat holds.
@@ -77,9 +61,6 @@ protected:
         }
         return false;
     }
-
-    Display display;
-    std::unique_ptr<World> world;
 };
 
 TEST_F(ComputerPlays, WinsSevenToNilAgainstAnIdlePersonFromEitherSeatAtEitherLevel)

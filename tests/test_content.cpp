@@ -1,6 +1,7 @@
 // The default background picture, music and sound effects that the build makes with the asset
 // tools: what the game loads, whether it suits the screen and the speaker, and whether the tools
 // re-make it.
+#include "run_command.h"
 #include "gfx/layers.h"
 #include "tools/music_score.h"
 #include "tools/night_sky.h"
@@ -309,22 +310,6 @@ struct Tool {
     const char* made;  // the file the build makes with it
 };
 const Tool TOOLS[] = {{MAKE_BACKGROUND_TOOL, "background.png"}, {MAKE_MUSIC_TOOL, "klavix.mus"}};
-
-// Runs a command; its exit status, and its standard output in `out`.
-int run(const std::string& command, std::string* out = nullptr)
-{
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    char buffer[256];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, p))
-        text += buffer;
-    if (out)
-        *out = text;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(AssetTools, MakeTheSameBytesEveryRunAndAsTheBuildMade)
 {

@@ -6,6 +6,7 @@
 #include "gfx/font.h"
 #include "gfx/layout.h"
 #include "platform/display.h"
+#include "headless.h"
 
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
@@ -18,32 +19,7 @@
 
 namespace {
 
-class Determinism : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        glyphs_init();
-        ASSERT_TRUE(display_open(&display));
-        world = std::make_unique<World>();
-        world->out.display = &display;
-        world->out.playfield = playfield_create();
-        ASSERT_NE(world->out.playfield, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (world && world->out.playfield)
-            SDL_FreeSurface(world->out.playfield);
-        if (display.screen)
-            SDL_FreeSurface(display.screen);
-        SDL_Quit();
-    }
-
-    Display display;
-    std::unique_ptr<World> world;
-};
+class Determinism : public HeadlessWorld {};
 
 TEST_F(Determinism, ThePlayfieldIsReadableWithoutALockBeforeAndAfterTheComposeStep)
 {

@@ -4,6 +4,7 @@
 // wrapped at link time, so the counts are the game's own calls, not the libraries'.
 #include "game/rules/match.h"
 #include "platform/display.h"
+#include "headless.h"
 
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
@@ -31,22 +32,14 @@ extern "C" void __wrap_SDL_UnlockSurface(SDL_Surface* s)
 
 namespace {
 
-class FieldLock : public ::testing::Test {
+class FieldLock : public Headless {
 protected:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_TRUE(display_open(&display));
-    }
-
+    // The tests make their own kinds of playfield.
     void TearDown() override
     {
         if (field)
             SDL_FreeSurface(field);
-        if (display.screen)
-            SDL_FreeSurface(display.screen);
-        SDL_Quit();
+        Headless::TearDown();
     }
 
     // A match just started, with a yellow trail pixel two steps ahead of pim.
@@ -71,7 +64,6 @@ protected:
         match_step(g, out);
     }
 
-    Display display;
     SDL_Surface* field = nullptr;
     Surfaces out;
     GameState g;

@@ -1,5 +1,6 @@
 // The desktop icon as the icon tool paints it for each installed size: crisp, both trails
 // readable and apart, and the tool's failures reported in one line.
+#include "run_command.h"
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -26,21 +27,6 @@ const size_t MAX_COLOURS = 8;
 std::string scratch(const std::string& name)
 {
     return ::testing::TempDir() + "klavix-" + std::to_string(getpid()) + "-" + name;
-}
-
-int run(const std::string& command, std::string* out = nullptr)
-{
-    std::FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    char buffer[256];
-    std::string text;
-    while (std::fgets(buffer, sizeof buffer, p))
-        text += buffer;
-    if (out)
-        *out = text;
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The icon as 0xRRGGBB values, row by row.

@@ -5,6 +5,7 @@
 #include "game/rules/input.h"
 #include "game/rules/match.h"
 #include "platform/display.h"
+#include "platform/button_word.h"
 #include "platform/keyboard.h"
 
 #include <SDL.h>
@@ -140,6 +141,33 @@ TEST(InputSnapshot, EachKeyIsItsControlsButton)
     EXPECT_EQ(word_of(Keys(SDLK_b, SDLK_SPACE)), 0u) << "keys the game does not read";
     EXPECT_EQ((0xFFFFFFFFu | word_of(Keys())), 0xFFFFFFFFu);
     EXPECT_EQ((0x1 | word_of(Keys(SDLK_UP, SDLK_4))), 0x1u | 0x8000 | 0x40000);
+}
+
+// The button word's layout is what every replay recorded: a bit moved fails the build here.
+static_assert(BUTTON_PIM_UP == 0x1 && BUTTON_PIM_LEFT == 0x4 && BUTTON_PIM_DOWN == 0x10 &&
+              BUTTON_PIM_RIGHT == 0x40 && BUTTON_PIM_ROTATE == 0x10000 && BUTTON_PIM_ROTATE_TOO == 0x20000 &&
+              BUTTON_PIM_NORMAL == 0x40000);
+static_assert(BUTTON_DRAXEL_NORMAL == 0x100 && BUTTON_DRAXEL_ROTATE == 0x200 && BUTTON_DRAXEL_LEFT == 0x1000 &&
+              BUTTON_DRAXEL_RIGHT == 0x2000 && BUTTON_DRAXEL_DOWN == 0x4000 && BUTTON_DRAXEL_UP == 0x8000);
+static_assert(BUTTON_QUIT_FIRST == 0x400 && BUTTON_QUIT_SECOND == 0x800);
+
+// Each control is a bit of its own, each seat holds only its own, and the rules' seat mask is
+// the seat's buttons with pim's second volume button: a network match sends exactly these.
+TEST(InputSnapshot, EachSeatsButtonsAreItsOwnBits)
+{
+    uint32_t seen = BUTTON_QUIT_FIRST | BUTTON_QUIT_SECOND;
+    for (int seat = 0; seat < 2; ++seat) {
+        SCOPED_TRACE(seat);
+        const SeatButtons& b = SEAT_BUTTONS[seat];
+        for (uint32_t bit : {b.up, b.down, b.left, b.right, b.normal, b.rotate}) {
+            EXPECT_EQ(bit & (bit - 1), 0u) << "one bit a control";
+            EXPECT_EQ(bit & seen, 0u) << "no bit read twice";
+            seen |= bit;
+        }
+        EXPECT_EQ(seat_controls(seat), seat_bits(seat));
+    }
+    EXPECT_EQ(seat_controls(PIM), 0x1u | 0x4 | 0x10 | 0x40 | 0x10000 | 0x20000 | 0x40000);
+    EXPECT_EQ(seat_controls(DRAXEL), 0x100u | 0x200 | 0x1000 | 0x2000 | 0x4000 | 0x8000);
 }
 
 GameState match_state(int32_t pim_scheme, int32_t draxel_scheme)

@@ -5,6 +5,7 @@
 #include "game/rules/match.h"
 #include "gfx/font.h"
 #include "platform/display.h"
+#include "headless.h"
 
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
@@ -18,31 +19,18 @@ namespace {
 constexpr Uint32 WHITE = 0xFFFFFFFF;
 
 // A playfield made the way start-up makes it, a headless screen, and a rally set up.
-class Rules : public ::testing::Test {
+class Rules : public Headless {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_TRUE(display_open(&display));
-        field = playfield_create();
-        ASSERT_NE(field, nullptr);
+        ASSERT_NO_FATAL_FAILURE(Headless::SetUp());
+        ASSERT_NO_FATAL_FAILURE(make_playfield(&field));
         out = Surfaces{field, &display};
         rally_start(g, out);
         green = SDL_MapRGB(field->format, 0x00, 0xFF, 0x00);
         yellow = SDL_MapRGB(field->format, 0xFF, 0xFF, 0x00);
         ASSERT_NE(green, 0u);
         ASSERT_NE(yellow, 0u);
-    }
-
-    void TearDown() override
-    {
-        if (field)
-            SDL_FreeSurface(field);
-        if (display.screen)
-            SDL_FreeSurface(display.screen);
-        SDL_Quit();
     }
 
     // From a fresh lobby both players choose normal controls and the countdown runs to the
@@ -87,7 +75,6 @@ protected:
         EXPECT_EQ(g.turn_memory[DRAXEL], TURN_NONE);
     }
 
-    Display display;
     SDL_Surface* field = nullptr;
     Surfaces out{};
     GameState g;

@@ -8,6 +8,8 @@
 #include "game/net/rollback.h"
 #include "gfx/font.h"
 #include "platform/display.h"
+#include "headless.h"
+#include "simulated_wire.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -31,31 +33,17 @@ struct Machine {
     std::vector<uint32_t> hashes;     // their states' hashes
 };
 
-class RollbackPlay : public ::testing::Test {
+class RollbackPlay : public Headless {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(Headless::SetUp());
         glyphs_init();
-        ASSERT_TRUE(display_open(&display));
-    }
-
-    void TearDown() override
-    {
-        for (SDL_Surface* s : fields)
-            SDL_FreeSurface(s);
-        if (display.screen)
-            SDL_FreeSurface(display.screen);
-        SDL_Quit();
     }
 
     void open(Machine& m, int seat, int delay)
     {
-        m.world->out.display = &display;
-        m.world->out.playfield = playfield_create();
-        ASSERT_NE(m.world->out.playfield, nullptr);
-        fields.push_back(m.world->out.playfield);
+        ASSERT_NO_FATAL_FAILURE(give_screen(*m.world));
         world_start(*m.world);
         m.world->frame_counter = 2;
         rollback_begin(m.rb.get(), *m.world, seat, delay);
@@ -109,9 +97,6 @@ protected:
         const Uint8* p = static_cast<const Uint8*>(f->pixels);
         return std::vector<Uint8>(p, p + static_cast<size_t>(f->pitch) * f->h);
     }
-
-    Display display;
-    std::vector<SDL_Surface*> fields;
 };
 
 Uint32 pixel_at(SDL_Surface* s, int x, int y)
@@ -138,13 +123,6 @@ std::vector<Uint32> panels(SDL_Surface* s)
     return v;
 }
 
-// A press on its way: the frame it counts in, the presses, and when it arrives.
-struct Sent {
-    int32_t frame;
-    uint32_t presses;
-    long arrives;
-};
-
 TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRun)
 {
     Machine m[2];
@@ -153,20 +131,13 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
     auto c = std::make_unique<Computer[]>(2);
     computer_start(&c[PIM], PIM, LEVEL_STRONG, 31);
     computer_start(&c[DRAXEL], DRAXEL, LEVEL_STRONG, 32);
-    std::deque<Sent> wire[2];  // to each seat
-    for (int s = PIM; s <= DRAXEL; ++s)
-        for (int32_t f = 0; f < 2; ++f)  // the input delay's frames, without presses
-            wire[s].push_back({f, 0, 0});
+    SimulatedWire wire(2);
     uint32_t jitter = 12345;
     long stalls = 0;
     bool ended = false;
     for (long t = 0; t < FRAME_LIMIT && !ended; ++t) {
         for (int s = PIM; s <= DRAXEL; ++s) {
-            // What reached this machine by now, in order, as redundant packets deliver it.
-            while (!wire[s].empty() && wire[s].front().arrives <= t) {
-                ASSERT_TRUE(rollback_remote(m[s].rb.get(), wire[s].front().frame, wire[s].front().presses));
-                wire[s].pop_front();
-            }
+            ASSERT_TRUE(wire.deliver(m[s].rb.get(), s, t));
             World& w = *m[s].world;
             int32_t sent_frame = -1;
             uint32_t sent = 0;
@@ -179,10 +150,7 @@ TEST_F(RollbackPlay, TwoMachinesWithLatePressesConfirmTheSameFramesAsAStraightRu
             if (sent_frame >= 0) {
                 jitter = jitter * 1103515245u + 12345u;
                 // 1 to 7 frames late, never overtaking what went before.
-                long arrives = t + 1 + static_cast<long>(jitter >> 16) % 7;
-                if (!wire[s ^ 1].empty() && wire[s ^ 1].back().arrives > arrives)
-                    arrives = wire[s ^ 1].back().arrives;
-                wire[s ^ 1].push_back({sent_frame, sent & seat_controls(s), arrives});
+                wire.send(s, sent_frame, sent, t + 1 + static_cast<long>(jitter >> 16) % 7);
             }
         }
         // The match is over on both machines and both have confirmed every frame they ran.
@@ -225,7 +193,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
     struct Pair {
         Machine m[2];
         std::unique_ptr<Computer[]> c = std::make_unique<Computer[]>(2);
-        std::deque<Sent> wire[2];
+        SimulatedWire wire{1};
         bool whole;
     };
     Pair pairs[2];
@@ -236,7 +204,6 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
             open(p.m[s], s, 1);
             p.m[s].world->stand.on = true;
             p.m[s].world->stand.confirm_first = true;
-            p.wire[s].push_back({0, 0, 0});
         }
         computer_start(&p.c[PIM], PIM, LEVEL_STRONG, 61);
         computer_start(&p.c[DRAXEL], DRAXEL, LEVEL_BEGINNER, 62);
@@ -254,10 +221,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
             for (int k = 0; k < 2; ++k) {
                 Pair& p = pairs[k];
                 Machine& m = p.m[s];
-                while (!p.wire[s].empty() && p.wire[s].front().arrives <= t) {
-                    ASSERT_TRUE(rollback_remote(m.rb.get(), p.wire[s].front().frame, p.wire[s].front().presses));
-                    p.wire[s].pop_front();
-                }
+                ASSERT_TRUE(p.wire.deliver(m.rb.get(), s, t));
                 const bool rolls = m.rb->wrong_from >= 0;
                 World& w = *m.world;
                 frame(m, [&] {
@@ -270,12 +234,8 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
                 }, &p.c[s], p.whole);
                 if (rolls && !p.whole && p.c[s].synced)
                     (m.rb->retrace >= 0 ? retraced : rebuilt) += 1;
-                if (sent_frame[k] >= 0) {
-                    long arrives = t + late;
-                    if (!p.wire[s ^ 1].empty() && p.wire[s ^ 1].back().arrives > arrives)
-                        arrives = p.wire[s ^ 1].back().arrives;
-                    p.wire[s ^ 1].push_back({sent_frame[k], sent[k] & seat_controls(s), arrives});
-                }
+                if (sent_frame[k] >= 0)
+                    p.wire.send(s, sent_frame[k], sent[k], t + late);
             }
             ASSERT_EQ(sent_frame[0], sent_frame[1]) << "tick " << t << ", seat " << s;
             ASSERT_EQ(sent[0], sent[1]) << "tick " << t << ", seat " << s << ": the computers pressed differently";
@@ -308,9 +268,7 @@ TEST_F(RollbackPlay, AStateGoneAstrayIsFoundByItsHashAndMendedFromThePeers)
     auto c = std::make_unique<Computer[]>(2);
     computer_start(&c[PIM], PIM, LEVEL_STRONG, 51);
     computer_start(&c[DRAXEL], DRAXEL, LEVEL_BEGINNER, 52);
-    std::deque<Sent> wire[2];
-    for (int s = PIM; s <= DRAXEL; ++s)
-        wire[s].push_back({0, 0, 0});
+    SimulatedWire wire(1);
     std::vector<unsigned char> trails(3 * ROLLBACK_TRAILS_MAX);
     bool corrupted = false;
     size_t found = 0;    // the first confirmed frame whose hashes differed
@@ -320,10 +278,7 @@ TEST_F(RollbackPlay, AStateGoneAstrayIsFoundByItsHashAndMendedFromThePeers)
     int32_t over = 0;
     for (long t = 0; t < FRAME_LIMIT && !ended; ++t) {
         for (int s = PIM; s <= DRAXEL; ++s) {
-            while (!wire[s].empty() && wire[s].front().arrives <= t) {
-                ASSERT_TRUE(rollback_remote(m[s].rb.get(), wire[s].front().frame, wire[s].front().presses));
-                wire[s].pop_front();
-            }
+            ASSERT_TRUE(wire.deliver(m[s].rb.get(), s, t));
             World& w = *m[s].world;
             int32_t sent_frame = -1;
             uint32_t sent = 0;
@@ -333,7 +288,7 @@ TEST_F(RollbackPlay, AStateGoneAstrayIsFoundByItsHashAndMendedFromThePeers)
                 return sent;
             });
             if (sent_frame >= 0)
-                wire[s ^ 1].push_back({sent_frame, sent & seat_controls(s), t + 3});
+                wire.send(s, sent_frame, sent, t + 3);
         }
         Rollback* b = m[DRAXEL].rb.get();
         World& bw = *m[DRAXEL].world;

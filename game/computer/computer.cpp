@@ -4,24 +4,27 @@
 
 #include "game/rules/match.h"
 #include "game/computer/think.h"
+#include "platform/button_word.h"
 
 #include <string.h>
 
 namespace {
 
-// The handheld buttons of each seat, as the input routines test them: the lobby's choice of
-// normal controls, and under normal controls the button that sets each heading.
-struct SeatButtons {
-    uint32_t choose_normal;
-    uint32_t heading[5];  // by heading; [0] unused
-};
-
-const SeatButtons SEAT_BUTTONS[2] = {
-    // pim: stick press; stick up, right, down, left
-    {0x40000, {0, 0x1, 0x40, 0x10, 0x4}},
-    // draxel: START; up, right, down and left face buttons
-    {0x100, {0, 0x8000, 0x2000, 0x4000, 0x1000}},
-};
+// The seat's button that sets a heading under normal controls: each direction's own, for both
+// seats (a turn control of normal controls sets the heading its direction names).
+uint32_t heading_button(const SeatButtons& buttons, int32_t heading)
+{
+    switch (heading) {
+    case UP:
+        return buttons.up;
+    case RIGHT:
+        return buttons.right;
+    case DOWN:
+        return buttons.down;
+    default:
+        return buttons.left;
+    }
+}
 
 bool on_field(int32_t x, int32_t y) { return x >= 0 && x < GRID_COLUMNS && y >= 0 && y < GRID_ROWS; }
 
@@ -145,7 +148,7 @@ uint32_t computer_buttons(Computer* c, const GameState& g, SDL_Surface* playfiel
         // The choice is held in every lobby frame: a later frame may not take it back, and
         // normal controls win over rotate ones held in the same frame.
         c->synced = 0;
-        return buttons.choose_normal;
+        return buttons.normal;
     }
     // Steering assumes normal controls, the only scheme the computer chooses.
     if (!playfield || g.scheme[c->seat] != SCHEME_NORMAL)
@@ -156,7 +159,7 @@ uint32_t computer_buttons(Computer* c, const GameState& g, SDL_Surface* playfiel
     const int32_t heading = c->level == LEVEL_BEGINNER ? think_beginner(c, g) : think_strong(c, g);
     if (heading == g.heading[c->seat] || heading < UP || heading > LEFT)
         return 0;
-    return buttons.heading[heading];
+    return heading_button(buttons, heading);
 }
 
 void computers_seat(Computer c[2], int seat, int level, bool demo, int32_t matches)

@@ -6,6 +6,7 @@
 #include "game/rules/lobby.h"
 #include "gfx/font.h"
 #include "platform/display.h"
+#include "platform/seats.h"
 
 #include <SDL_gfxPrimitives.h>
 #include <stdio.h>
@@ -186,12 +187,11 @@ void lobby_score(const int32_t wins[2], SDL_Surface* playfield)
 {
     if (!playfield)
         return;
-    static const char* const NAMES[2] = {"pim", "draxel"};
     for (int p = PIM; p <= DRAXEL; ++p) {
         const int other = p ^ 1;
         char line[48];
-        snprintf(line, sizeof line, "%s %d  %s %d", NAMES[p], static_cast<int>(shown(wins[p])),
-                 NAMES[other], static_cast<int>(shown(wins[other])));
+        snprintf(line, sizeof line, "%s %d  %s %d", SEAT_NAMES[p], static_cast<int>(shown(wins[p])),
+                 SEAT_NAMES[other], static_cast<int>(shown(wins[other])));
         draw_text(playfield, line, SCORE_X[p], SCORE_Y[p], SCORE_SIZE, SCORE_ORIENT[p]);
     }
 }

@@ -7,6 +7,7 @@
 #include "game/desktop/labels.h"
 #include "game/rules/stand.h"
 #include "platform/display.h"
+#include "platform/seats.h"
 #include "platform/say.h"
 #include "platform/sound.h"
 
@@ -56,8 +57,6 @@ bool agrees(const NetPacket& p)
 {
     return strcmp(p.version, VERSION) == 0 && p.rules == rules_hash();
 }
-
-const char* const SEAT_NAMES[2] = {"pim", "draxel"};
 
 // A name or address as the window's font writes it: letters and digits, a blank for the rest.
 void window_text(const char* in, char* out, size_t capacity)
@@ -351,7 +350,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
     say("playing %s with %s, round trip %u ms, input delay %d frame%s",
-           np->seat == PIM ? "pim" : "draxel", peer, static_cast<unsigned>(np->round_trip),
+           SEAT_NAMES[np->seat], peer, static_cast<unsigned>(np->round_trip),
            static_cast<int>(delay), delay == 1 ? "" : "s");
 }
 

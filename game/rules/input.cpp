@@ -2,6 +2,8 @@
 // has filled before the input step.
 #include "game/rules/input.h"
 
+#include "platform/button_word.h"
+
 namespace {
 
 // One control: held when any of its bits is set in the snapshot.
@@ -13,12 +15,12 @@ bool held(Control c, uint32_t snapshot) { return (snapshot & c) != 0; }
 
 // The lobby's controls, in the order they are tested: a player holding both choices ends on
 // normal controls because the normal choice comes last.
-static const Control DRAXEL_ROTATE = 0x200;             // SELECT
-static const Control QUIT_FIRST = 0x400;
-static const Control QUIT_SECOND = 0x800;
-static const Control PIM_ROTATE = 0x10000 | 0x20000;    // either volume button
-static const Control PIM_NORMAL = 0x40000;              // stick press
-static const Control DRAXEL_NORMAL = 0x100;             // START
+static const Control DRAXEL_ROTATE = BUTTON_DRAXEL_ROTATE;
+static const Control QUIT_FIRST = BUTTON_QUIT_FIRST;
+static const Control QUIT_SECOND = BUTTON_QUIT_SECOND;
+static const Control PIM_ROTATE = BUTTON_PIM_ROTATE | BUTTON_PIM_ROTATE_TOO;  // either volume button
+static const Control PIM_NORMAL = BUTTON_PIM_NORMAL;
+static const Control DRAXEL_NORMAL = BUTTON_DRAXEL_NORMAL;
 
 bool quit_chord(uint32_t snapshot)
 {
@@ -58,10 +60,8 @@ struct Steering {
 };
 
 static const Steering STEERING[2] = {
-    // pim: stick left, stick right, stick up, stick down
-    {0x4, 0x40, 0x1, 0x10, UP, DOWN},
-    // draxel: left, right, down and up face buttons
-    {0x1000, 0x2000, 0x4000, 0x8000, DOWN, UP},
+    {BUTTON_PIM_LEFT, BUTTON_PIM_RIGHT, BUTTON_PIM_UP, BUTTON_PIM_DOWN, UP, DOWN},
+    {BUTTON_DRAXEL_LEFT, BUTTON_DRAXEL_RIGHT, BUTTON_DRAXEL_DOWN, BUTTON_DRAXEL_UP, DOWN, UP},
 };
 
 static void steer(GameState& g, int p, uint32_t snapshot)
@@ -107,7 +107,5 @@ void match_input(GameState& g, uint32_t snapshot)
 
 uint32_t seat_controls(int player)
 {
-    const Steering& s = STEERING[player == PIM ? PIM : DRAXEL];
-    const uint32_t steering = s.left | s.right | s.turn_left | s.turn_right;
-    return player == PIM ? steering | PIM_ROTATE | PIM_NORMAL : steering | DRAXEL_ROTATE | DRAXEL_NORMAL;
+    return seat_button_bits(player == PIM ? 0 : 1);
 }

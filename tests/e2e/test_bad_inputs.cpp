@@ -28,7 +28,6 @@ const std::string NO_MUSIC = "failed to load klavix.mus - ignoring";
 const std::string NO_BACKGROUND = "failed to load background.png - ignoring";
 
 constexpr int PLAY_FRAMES = 300;  // the game must still be running at the end of these
-constexpr int WINDOW_X = 34, WINDOW_Y = 8;  // where the background window sits on the screen
 
 struct Played {
     Result result;
@@ -65,12 +64,6 @@ void expect_played_on(const Played& p)
 
 // A picture whose every pixel tells where it is, so the window shows which part is drawn.
 uint32_t fingerprint(int x, int y) { return (uint32_t(x * 7 % 256) << 16) | (uint32_t(y * 5 % 256) << 8) | 0x80; }
-
-std::string read_file(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Every path under a folder with a file's bytes, sorted.
 std::vector<std::string> contents(const fs::path& dir)

@@ -12,12 +12,6 @@ using namespace e2e;
 
 namespace {
 
-const std::vector<std::string> NORMAL_START = {
-    "here2",
-    "failed to load klavix.mus - ignoring",
-    "failed to load background.png - ignoring",
-};
-
 const std::string USAGE_FIRST_LINE = "usage: klavix [--computer[=pim|draxel]] [--level=beginner|strong]";
 
 // A match against an idle person ends well before this frame: seven rallies in which the idle

@@ -22,23 +22,13 @@ namespace {
 
 constexpr int KEY_RETURN = 13, KEY_4 = 52, KEY_F5 = 286;
 
-std::string hold(int key, int first, int last)
-{
-    return std::to_string(key) + "@" + std::to_string(first) + "-" + std::to_string(last);
-}
-
 // Both players choose normal controls in frame 1 and steer nowhere: the points meet head on in
 // the match's 40th frame, frame 160, at the playfield's (126, 111), and both lose a life.
 const std::string BOTH_CHOOSE = hold(KEY_4, 1, 1) + "," + hold(KEY_RETURN, 1, 1);
 constexpr int CRASH_AT = 160, CRASH_X = WINDOW_X + 126, CRASH_Y = WINDOW_Y + 111;
 constexpr uint32_t PIM_GREEN = 0x00FF00, DRAXEL_YELLOW = 0xFFFF00;
 
-void settings(const std::string& text)
-{
-    const fs::path file = Sandbox::root() / "config" / "klavix" / "klavix.conf";
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
+void settings(const std::string& text) { write_file(Sandbox::root() / "config" / "klavix" / "klavix.conf", text); }
 
 struct Shot {
     SDL_Surface* s;
@@ -54,42 +44,6 @@ long pixels_near(SDL_Surface* s, int cx, int cy, int r, uint32_t rgb)
         for (int x = cx - r; x <= cx + r; ++x)
             n += near(rgb_at(s, x, y), rgb);
     return n;
-}
-
-long differing(SDL_Surface* a, SDL_Surface* b)
-{
-    long n = 0;
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            n += rgb_at(a, x, y) != rgb_at(b, x, y);
-    return n;
-}
-
-// The frames the preload's hash log shows, each frame's hashes in order.
-std::map<long, std::vector<std::string>> presents(const fs::path& log)
-{
-    std::map<long, std::vector<std::string>> p;
-    std::ifstream in(log);
-    long frame, flip;
-    std::string hash;
-    while (in >> frame >> flip >> hash)
-        p[frame].push_back(hash);
-    return p;
-}
-
-std::string label_bands()
-{
-    std::string s;
-    for (const PixelBox& b : LABEL_BANDS)
-        s += (s.empty() ? "" : ";") + std::to_string(b.x0) + "," + std::to_string(b.y0) + "," + std::to_string(b.x1) +
-             "," + std::to_string(b.y1);
-    return s;
-}
-
-// A text's pixel, its smoothed edges too: every channel well lit (the trails are not).
-bool light(uint32_t rgb)
-{
-    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xC0 && (rgb & 0xFF) >= 0xC0;
 }
 
 uint32_t recorded_frames(const fs::path& file)
@@ -151,7 +105,7 @@ TEST(Stand, ACrashStandsWithItsPointsMarkedThenTheNextRallyStarts)
         }
         for (int p = 0; p < 2; ++p)
             EXPECT_EQ(lives_markers(crash.s, p), 6) << "the lives bar counts the crash at once";
-        EXPECT_EQ(differing(crash.s, last.s), 0) << "the window stands until the stand's last frame";
+        EXPECT_EQ(differing_pixels(crash.s, last.s), 0) << "the window stands until the stand's last frame";
         EXPECT_EQ(pixels_near(rally.s, CRASH_X, CRASH_Y, 11, DRAXEL_YELLOW), 0) << "the next rally has no marks";
         EXPECT_EQ(pixels_near(rally.s, WINDOW_X + 87, CRASH_Y, 0, PIM_GREEN), 1) << "the next rally's first step";
         const auto rec = presents(hashes);

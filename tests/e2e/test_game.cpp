@@ -10,12 +10,6 @@ using namespace e2e;
 
 namespace {
 
-const std::vector<std::string> NORMAL_START = {
-    "here2",
-    "failed to load klavix.mus - ignoring",
-    "failed to load background.png - ignoring",
-};
-
 std::string launcher_dir() { return (Sandbox::root() / "usr" / "gp2x").string(); }
 
 // Frames from a choice to the first match frame: the countdown starts in the frame after both

@@ -15,8 +15,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr int FIELD_ON_SCREEN_X = 34;
-constexpr int FIELD_ON_SCREEN_Y = 8;
 constexpr uint32_t GREEN = 0x00FF00, YELLOW = 0xFFFF00;
 
 // Both choose in frame 1; the countdown's 120 frames pass; at this frame both points have run
@@ -29,25 +27,9 @@ const std::string NO_BACKGROUND = "failed to load background.png - ignoring";
 
 fs::path settings_file() { return Sandbox::root() / "config" / "klavix" / "klavix.conf"; }
 
-void write_settings(const std::string& bytes)
-{
-    fs::create_directories(settings_file().parent_path());
-    std::ofstream(settings_file(), std::ios::binary) << bytes;
-}
+void write_settings(const std::string& bytes) { write_file(settings_file(), bytes); }
 
-std::string read_settings()
-{
-    std::ifstream in(settings_file(), std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-uint32_t field_rgb(SDL_Surface* shot, int x, int y)
-{
-    const int k = shot->w / 320;
-    return rgb_at(shot, (FIELD_ON_SCREEN_X + x) * k, (FIELD_ON_SCREEN_Y + y) * k);
-}
+std::string read_settings() { return read_file(settings_file()); }
 
 // Runs the desktop game with keys held in frame 1 (SDL key codes) and taps, until a frame after
 // the match began; whether both points were seen running in it.

@@ -7,9 +7,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr int FIELD_ON_SCREEN_X = 34;  // where the playfield's (0, 0) is shown
-constexpr int FIELD_ON_SCREEN_Y = 8;
-
 struct FieldPoint {
     int x, y;
     const char* what;

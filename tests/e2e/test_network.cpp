@@ -4,6 +4,7 @@
 #include "game/replay/replay.h"
 #include "gfx/font.h"
 #include "platform/net.h"
+#include "tests/e2e_readers.h"
 
 #include <SDL.h>
 
@@ -36,6 +37,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::light;
+using e2e::read_file;
+using e2e::rgb_at;
 using Clock = std::chrono::steady_clock;
 
 // One running game: its folder (working directory, player's files, standard output and error).
@@ -75,14 +79,6 @@ long stood(const Game& g)
     const std::string key = "; it stood ";
     const size_t at = text.rfind(key);
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + key.size());
-}
-
-std::string bytes_of(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class Network : public ::testing::Test {
@@ -254,7 +250,7 @@ TEST_F(Network, TwoComputersPlayWholeMatchesAndKeepTheSameReplays)
     ASSERT_GE(a.size(), 2u);
     ASSERT_GE(b.size(), 2u);
     for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(bytes_of(a[i]), bytes_of(b[i])) << "match " << i << ": the replays differ";
+        EXPECT_EQ(read_file(a[i]), read_file(b[i])) << "match " << i << ": the replays differ";
     EXPECT_FALSE(host->says("differ")) << host->errors();
     EXPECT_FALSE(joiner->says("differ")) << joiner->errors();
     // The game's lines are on standard error, each with its name; standard output keeps the
@@ -345,7 +341,7 @@ TEST_F(Network, GarbageAndFloodingAtTheHostChangeNothing)
     const auto b = joiner->replays();
     ASSERT_GE(a.size(), 1u);
     ASSERT_GE(b.size(), 1u);
-    EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the flood changed the match";
+    EXPECT_EQ(read_file(a[0]), read_file(b[0])) << "the flood changed the match";
 }
 
 // Through the project's proxy on loopback, at the pace of real play: 150 ms round trips, +-10 ms
@@ -365,7 +361,7 @@ TEST_F(Network, ThroughDelaysAndLossesBothMachinesKeepTheSameReplay)
     const auto b = joiner->replays();
     ASSERT_GE(a.size(), 1u);
     ASSERT_GE(b.size(), 1u);
-    EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the replays differ";
+    EXPECT_EQ(read_file(a[0]), read_file(b[0])) << "the replays differ";
     EXPECT_FALSE(host->says("differ")) << host->errors();
     // At the countdown, the delay follows the round trips measured in the lobby: 75 ms one way
     // is three frames.
@@ -377,7 +373,7 @@ TEST_F(Network, ThroughDelaysAndLossesBothMachinesKeepTheSameReplay)
 // Everything a game wrote, on standard output and standard error.
 std::string all_said(const Game& g)
 {
-    return g.output() + bytes_of(g.dir / "stderr.txt");
+    return g.output() + read_file(g.dir / "stderr.txt");
 }
 
 // One frame's press changed on the way: the proxy flips draxel's left and right steering in the
@@ -422,7 +418,7 @@ TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
     ASSERT_GE(b.size(), 1u);
     // The joiner records the frames it had run otherwise as the host ran them, and takes the
     // host's state: both keep the same replay, and each plays back to its end.
-    EXPECT_EQ(bytes_of(a[0]), bytes_of(b[0])) << "the replays differ after the mend";
+    EXPECT_EQ(read_file(a[0]), read_file(b[0])) << "the replays differ after the mend";
     for (const auto& replay : {a[0], b[0]}) {
         Game& watch = start("watch", {"--replay=" + replay.string()});
         ASSERT_TRUE(wait_end(watch, 60));
@@ -435,7 +431,7 @@ TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
 // A replay's frames, each its snapshot, as a playback reads them.
 std::vector<uint32_t> frames_of(const fs::path& file)
 {
-    const std::string bytes = bytes_of(file);
+    const std::string bytes = read_file(file);
     Replay r;
     char why[160];
     std::vector<uint32_t> frames;
@@ -521,22 +517,6 @@ TEST_F(Network, APeerKilledOrQuittingMidMatchEndsTheMatchWithOneLine)
 }
 
 namespace {
-
-uint32_t rgb_at(SDL_Surface* s, int x, int y)
-{
-    const Uint8* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel;
-    Uint32 value = 0;
-    std::memcpy(&value, p, s->format->BytesPerPixel);
-    Uint8 r, g, b;
-    SDL_GetRGB(value, s->format, &r, &g, &b);
-    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-}
-
-// A text's pixel, its smoothed edges too: every channel well lit (the trails are not).
-bool light(uint32_t rgb)
-{
-    return (rgb >> 16 & 0xFF) >= 0xC0 && (rgb >> 8 & 0xFF) >= 0xC0 && (rgb & 0xFF) >= 0xC0;
-}
 
 // The label bands of a saved screen show exactly the network's lines for the seat, turned
 // toward its player, beside that player's steering keys: against the game's own drawing.

@@ -13,8 +13,6 @@ using namespace e2e;
 
 namespace {
 
-constexpr int FIELD_ON_SCREEN_X = 34;
-constexpr int FIELD_ON_SCREEN_Y = 8;
 constexpr uint32_t GREEN = 0x00FF00, YELLOW = 0xFFFF00;
 
 // Buttons of an Xbox-style pad as SDL numbers them on Linux, as bit masks.
@@ -42,13 +40,6 @@ std::map<std::string, std::string> pads_env(const Sandbox& box, int count, int q
             {"KLAVIX_QUIT_AT_FRAME", std::to_string(quit_at)},
             // No sound device: the desktop plays on without one.
             {"SDL_AUDIODRIVER", "none_here"}};
-}
-
-// A field pixel of a saved screen, whatever whole multiple of the screen the window is.
-uint32_t field_rgb(SDL_Surface* shot, int x, int y)
-{
-    const int k = shot->w / 320;
-    return rgb_at(shot, (FIELD_ON_SCREEN_X + x) * k, (FIELD_ON_SCREEN_Y + y) * k);
 }
 
 }  // namespace

@@ -22,45 +22,8 @@ using namespace e2e;
 
 namespace {
 
-const std::vector<std::string> NORMAL_START = {
-    "here2",
-    "failed to load klavix.mus - ignoring",
-    "failed to load background.png - ignoring",
-};
-
-// The bands where the desktop's window says what it shows (REPLAY, DEMO, the key that plays the
-// last match), in the preload's form: the one part of a frame a run and its playback draw apart.
-std::string label_bands()
-{
-    std::string s;
-    for (const PixelBox& b : LABEL_BANDS)
-        s += (s.empty() ? "" : ";") + std::to_string(b.x0) + "," + std::to_string(b.y0) + "," + std::to_string(b.x1) +
-             "," + std::to_string(b.y1);
-    return s;
-}
-
 // A run's time limit: the handheld build's tests also run under an emulator, hashing every present.
 constexpr int RUN_LIMIT_S = 600;
-
-// Every present's hash, by frame (frame 0 is start-up, the splash and a playback's set-up).
-using Presents = std::map<long, std::vector<std::string>>;
-
-Presents presents(const fs::path& log)
-{
-    Presents p;
-    std::ifstream in(log);
-    long frame, flip;
-    std::string hash;
-    while (in >> frame >> flip >> hash)
-        p[frame].push_back(hash);
-    return p;
-}
-
-std::string bytes_of(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A replay played through the game's own frame steps, headless: which frames ran the match step,
 // and each whole match's result and the points' path through it.
@@ -80,7 +43,7 @@ struct Played {
 Played play_headless(const fs::path& file)
 {
     Played out;
-    const std::string bytes = bytes_of(file);
+    const std::string bytes = read_file(file);
     Replay r;
     char why[160] = "";
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -285,7 +248,7 @@ TEST(ReplayPlayback, RunPlaysBackFrameForFrameOnTheHandheld)
     expect_same_frames(presents(recorded), 0, presents(played), 0, QUIT_AT, "the run");
 
     // The same run in format 1, as the game wrote replays before: it plays as it did.
-    const std::string bytes = bytes_of(run_file);
+    const std::string bytes = read_file(run_file);
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     Replay r2;
     char why[160] = "";
@@ -391,7 +354,7 @@ TEST(ReplayFiles, BadFilesEndWithOneLineAndStatusTwoBeforeAnyWindow)
         box.buttons(Script().hold(START | STICK_PRESS, 1));
         const fs::path file = Sandbox::root() / "good.replay";
         box.run({{"KLAVIX_QUIT_AT_FRAME", "400"}}, RUN_LIMIT_S, {"--record=" + file.string()});
-        good = bytes_of(file);
+        good = read_file(file);
         ASSERT_GT(good.size(), REPLAY_HEADER_BYTES + 4);
     }
     auto with32 = [&](size_t at, uint32_t v) {

@@ -21,11 +21,6 @@ namespace {
 constexpr int KEY_RETURN = 13, KEY_2 = 50, KEY_3 = 51, KEY_4 = 52, KEY_A = 97, KEY_UP = 273,
               KEY_DOWN = 274;
 
-std::string hold(int key, int first, int last)
-{
-    return std::to_string(key) + "@" + std::to_string(first) + "-" + std::to_string(last);
-}
-
 // Both players choose normal controls in frame 1; the match starts 119 frames later.
 const std::string BOTH_CHOOSE = hold(KEY_4, 1, 1) + "," + hold(KEY_RETURN, 1, 1);
 constexpr int MATCH_FROM = 121;
@@ -52,18 +47,6 @@ long presents_in(const Sandbox& box, long first, long last)
     long flip = 0, frame = 0, us = 0, n = 0;
     while (f >> flip >> frame >> us)
         n += frame >= first && frame <= last;
-    return n;
-}
-
-// Whether two saved screens hold the same pixels, and how many differ.
-long differing_pixels(SDL_Surface* a, SDL_Surface* b)
-{
-    if (!a || !b || a->w != b->w || a->h != b->h)
-        return -1;
-    long n = 0;
-    for (int y = 0; y < a->h; ++y)
-        for (int x = 0; x < a->w; ++x)
-            n += rgb_at(a, x, y) != rgb_at(b, x, y);
     return n;
 }
 
@@ -527,18 +510,6 @@ TEST(Music, MSwitchesTheMusicAndNoMusicStartsWithout)
 }
 
 namespace {
-
-std::string read_file(const std::filesystem::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::filesystem::path& p, const std::string& bytes)
-{
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
 
 std::filesystem::path settings_file(const Sandbox& box)
 {

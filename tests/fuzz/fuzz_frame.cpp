@@ -1,5 +1,5 @@
 // Fuzz target over the game's frame step: random button words and key states, frame after
-// frame, through frame_begin, frame_input and frame_end on real SDL surfaces (the headless
+// frame, through frame_begin, world_input and frame_end on real SDL surfaces (the headless
 // display), with the game's invariants checked after every frame. A broken invariant prints one
 // line naming it and aborts, so the fuzzer keeps the input that broke it.
 #include "frame_input.h"
