@@ -19,7 +19,6 @@ void show_lines(const NetPlay* np, World& w)
         labels.net[i] = np->lines[i];
 }
 
-
 }  // namespace
 
 void window_text(const char* in, char* out, size_t capacity)
@@ -32,7 +31,6 @@ void window_text(const char* in, char* out, size_t capacity)
     out[n] = '\0';
 }
 
-
 void tell(NetPlay* np, World& w, const char* line, const char* shown, const char* second, const char* third)
 {
     say("%s", line);
@@ -41,7 +39,6 @@ void tell(NetPlay* np, World& w, const char* line, const char* shown, const char
     snprintf(np->lines[2], sizeof np->lines[2], "%s", third);
     show_lines(np, w);
 }
-
 
 void tell_window(NetPlay* np, World& w)
 {

@@ -16,8 +16,6 @@ struct Computer;
 // `delay` frames of input delay (each filled with no presses). Called when a peer connects.
 void rollback_begin(Rollback* r, const World& w, int seat, int delay);
 
-
-
 // Runs again, with the presses now known, every frame from the first one run on a wrong
 // prediction; the world ends where it was, with the right past. Returns how many frames ran
 // again (0: none). Called at the top of every network frame.
