@@ -1,8 +1,5 @@
-// The transport for network play over ENet. Multi-byte values go on the wire least significant
-// byte first, written and read a byte at a time, so no machine reads them unaligned.
+// The transport for network play over ENet, and the search of the local network by broadcast.
 #include "platform/net.h"
-
-#include "game/rules/bytes.h"
 
 #include <enet/enet.h>
 #include <stdio.h>
@@ -10,36 +7,21 @@
 
 namespace {
 
-const unsigned char MAGIC[2] = {'K', 'X'};
 const enet_uint8 CHANNEL_HANDSHAKE = 0;
 const enet_uint8 CHANNEL_PRESSES = 1;
-const size_t HEADER = 3;
-const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4;
-const size_t PRESSES_FIXED = HEADER + 10 + 16;  // ack, first, count, lead; confirmed, hash, stamp, echo
-const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT;  // frame, values, pixels, kept
-// Frames beyond any match: a larger number is not a frame but a fault or an attack.
-const int32_t FRAME_MAX = 1 << 30;
 const enet_uint32 FIND_EVERY_MS = 250;
+const size_t FIND_READ_MAX = 221;  // a finder reads no larger datagram: no answer is one
 const enet_uint32 JOIN_WAIT_MS = 10000;  // a joiner gives up a silent host after this, at ENet's next resend
 
 bool initialised = false;
 
-void put32(unsigned char*& o, uint32_t v)
-{
-    le32_put(o, v);
-    o += 4;
-}
+// The beacon of the host that answers finders: ENet's intercept is given no pointer of ours,
+// and a program hosts once at a time.
+NetBeacon answering;
 
-uint32_t get32(const unsigned char*& i)
+bool same_bytes(const unsigned char* data, size_t size, const unsigned char* bytes, size_t expected)
 {
-    const uint32_t v = le32_get(i);
-    i += 4;
-    return v;
-}
-
-bool frame_in_range(int32_t f, int32_t lowest)
-{
-    return f >= lowest && f < FRAME_MAX;
+    return data && bytes && size == expected && memcmp(data, bytes, size) == 0;
 }
 
 bool start(char* why, size_t capacity)
@@ -56,16 +38,12 @@ bool start(char* why, size_t capacity)
 // ENet, which drops what is not its protocol.
 int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*)
 {
-    NetPacket p;
-    if (!net_parse(host->receivedData, host->receivedDataLength, &p) || p.kind != NET_FIND)
+    if (!same_bytes(host->receivedData, host->receivedDataLength, answering.ask, answering.ask_size))
         return 0;
     if (host->connectedPeers == 0) {
-        unsigned char out[HEADER];
-        p.kind = NET_HERE;
-        const size_t size = net_encode(p, out, sizeof out);
         ENetBuffer b;
-        b.data = out;
-        b.dataLength = size;
+        b.data = const_cast<unsigned char*>(answering.answer);
+        b.dataLength = answering.answer_size;
         enet_socket_send(host->socket, &host->receivedAddress, &b, 1);
     }
     return 1;
@@ -73,135 +51,7 @@ int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*)
 
 }  // namespace
 
-size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
-{
-    size_t size = HEADER;
-    if (p.kind == NET_HELLO || p.kind == NET_WELCOME || p.kind == NET_REFUSE)
-        size = HANDSHAKE_SIZE;
-    else if (p.kind == NET_PRESSES) {
-        if (p.count < 0 || p.count > NET_WORDS_MAX || p.lead < -128 || p.lead > 127)
-            return 0;
-        size = PRESSES_FIXED + 4 * static_cast<size_t>(p.count);
-    } else if (p.kind == NET_STATE) {
-        if (p.trail_count < 0 || p.trail_count > NET_TRAILS_MAX || (p.trail_count > 0 && !p.trails))
-            return 0;
-        size = STATE_FIXED + 3 * static_cast<size_t>(p.trail_count);
-    } else if (p.kind != NET_BYE && p.kind != NET_FIND && p.kind != NET_HERE)
-        return 0;
-    if (size > capacity)
-        return 0;
-    unsigned char* o = out;
-    *o++ = MAGIC[0];
-    *o++ = MAGIC[1];
-    *o++ = static_cast<unsigned char>(p.kind);
-    if (size == HANDSHAKE_SIZE) {
-        const size_t n = strnlen(p.version, NET_VERSION_BYTES);
-        memset(o, 0, NET_VERSION_BYTES);
-        memcpy(o, p.version, n);
-        o += NET_VERSION_BYTES;
-        put32(o, p.rules);
-    } else if (p.kind == NET_PRESSES) {
-        put32(o, static_cast<uint32_t>(p.ack));
-        put32(o, static_cast<uint32_t>(p.first));
-        *o++ = static_cast<unsigned char>(p.count);
-        *o++ = static_cast<unsigned char>(p.lead + 128);
-        for (int32_t k = 0; k < p.count; ++k)
-            put32(o, p.words[k]);
-        put32(o, static_cast<uint32_t>(p.confirmed));
-        put32(o, p.hash);
-        put32(o, p.stamp);
-        put32(o, p.echo);
-    } else if (p.kind == NET_STATE) {
-        put32(o, static_cast<uint32_t>(p.confirmed));
-        for (int k = 0; k < NET_STATE_VALUES; ++k)
-            put32(o, static_cast<uint32_t>(p.values[k]));
-        put32(o, static_cast<uint32_t>(p.trail_count));
-        put32(o, static_cast<uint32_t>(p.kept_from));
-        for (int k = 0; k < NET_KEPT; ++k)
-            put32(o, p.kept[k]);
-        memcpy(o, p.kept_kinds, NET_KEPT);
-        o += NET_KEPT;
-        if (p.trail_count > 0)
-            memcpy(o, p.trails, 3 * static_cast<size_t>(p.trail_count));
-    }
-    return size;
-}
-
-bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
-{
-    if (!data || size < HEADER || size > NET_STATE_MAX || data[0] != MAGIC[0] || data[1] != MAGIC[1])
-        return false;
-    const unsigned char* i = data + 2;
-    p->kind = *i++;
-    switch (p->kind) {
-    case NET_HELLO:
-    case NET_WELCOME:
-    case NET_REFUSE: {
-        if (size != HANDSHAKE_SIZE)
-            return false;
-        bool ended = false;
-        for (int k = 0; k < NET_VERSION_BYTES; ++k) {
-            const unsigned char c = i[k];
-            if (c == 0)
-                ended = true;
-            else if (ended || c < 0x21 || c > 0x7E)
-                return false;  // printable, then padding: it goes into a line on the screen
-            p->version[k] = static_cast<char>(c);
-        }
-        p->version[NET_VERSION_BYTES] = '\0';
-        i += NET_VERSION_BYTES;
-        p->rules = get32(i);
-        return p->version[0] != '\0';
-    }
-    case NET_PRESSES: {
-        if (size < PRESSES_FIXED)
-            return false;
-        p->ack = static_cast<int32_t>(get32(i));
-        p->first = static_cast<int32_t>(get32(i));
-        p->count = *i++;
-        p->lead = static_cast<int32_t>(*i++) - 128;
-        if (p->count > NET_WORDS_MAX || size != PRESSES_FIXED + 4 * static_cast<size_t>(p->count))
-            return false;
-        for (int32_t k = 0; k < p->count; ++k)
-            p->words[k] = get32(i);
-        p->confirmed = static_cast<int32_t>(get32(i));
-        p->hash = get32(i);
-        p->stamp = get32(i);
-        p->echo = get32(i);
-        return frame_in_range(p->ack, 0) && frame_in_range(p->first, 0) && frame_in_range(p->first + p->count, 0) &&
-               frame_in_range(p->confirmed, -1);
-    }
-    case NET_STATE: {
-        if (size < STATE_FIXED)
-            return false;
-        p->confirmed = static_cast<int32_t>(get32(i));
-        for (int k = 0; k < NET_STATE_VALUES; ++k)
-            p->values[k] = static_cast<int32_t>(get32(i));
-        const uint32_t count = get32(i);
-        if (count > NET_TRAILS_MAX || size != STATE_FIXED + 3 * static_cast<size_t>(count))
-            return false;
-        p->trail_count = static_cast<int32_t>(count);
-        p->kept_from = static_cast<int32_t>(get32(i));
-        for (int k = 0; k < NET_KEPT; ++k)
-            p->kept[k] = get32(i);
-        for (int k = 0; k < NET_KEPT; ++k) {
-            p->kept_kinds[k] = *i++;
-            if (p->kept_kinds[k] > NET_KEPT_KINDS)
-                return false;
-        }
-        p->trails = i;
-        return frame_in_range(p->confirmed, 0) && frame_in_range(p->kept_from, 0) && p->kept_from <= p->confirmed;
-    }
-    case NET_BYE:
-    case NET_FIND:
-    case NET_HERE:
-        return size == HEADER;
-    default:
-        return false;
-    }
-}
-
-bool net_host(Net* n, uint16_t port, char* why, size_t capacity)
+bool net_host(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t capacity)
 {
     if (!start(why, capacity))
         return false;
@@ -213,6 +63,8 @@ bool net_host(Net* n, uint16_t port, char* why, size_t capacity)
         snprintf(why, capacity, "cannot listen on port %u: is another game using it?", static_cast<unsigned>(port));
         return false;
     }
+    n->beacon = beacon;
+    answering = beacon;
     n->host->intercept = intercept;
     n->hosting = true;
     return true;
@@ -244,7 +96,7 @@ bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capa
     return true;
 }
 
-bool net_find(Net* n, uint16_t port, char* why, size_t capacity)
+bool net_find(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t capacity)
 {
     if (!start(why, capacity))
         return false;
@@ -256,6 +108,7 @@ bool net_find(Net* n, uint16_t port, char* why, size_t capacity)
     enet_socket_set_option(s, ENET_SOCKOPT_BROADCAST, 1);
     enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1);
     n->finder = s;
+    n->beacon = beacon;
     n->find_port = port;
     n->asked_ms = enet_time_get() - FIND_EVERY_MS;
     return true;
@@ -268,12 +121,9 @@ bool net_found(Net* n, char* found, size_t capacity)
     const enet_uint32 now = enet_time_get();
     if (now - n->asked_ms >= FIND_EVERY_MS) {
         n->asked_ms = now;
-        NetPacket p;
-        p.kind = NET_FIND;
-        unsigned char out[HEADER];
         ENetBuffer b;
-        b.data = out;
-        b.dataLength = net_encode(p, out, sizeof out);
+        b.data = const_cast<unsigned char*>(n->beacon.ask);
+        b.dataLength = n->beacon.ask_size;
         ENetAddress to;
         to.host = ENET_HOST_BROADCAST;
         to.port = n->find_port;
@@ -282,7 +132,7 @@ bool net_found(Net* n, char* found, size_t capacity)
     }
     // A few datagrams a frame at most: anyone on the network can send to this socket.
     for (int i = 0; i < 8; ++i) {
-        unsigned char in[NET_PACKET_MAX];
+        unsigned char in[FIND_READ_MAX];
         ENetBuffer r;
         r.data = in;
         r.dataLength = sizeof in;
@@ -290,8 +140,7 @@ bool net_found(Net* n, char* found, size_t capacity)
         const int got = enet_socket_receive(n->finder, &from, &r, 1);
         if (got <= 0)
             break;
-        NetPacket p;
-        if (net_parse(in, static_cast<size_t>(got), &p) && p.kind == NET_HERE &&
+        if (same_bytes(in, static_cast<size_t>(got), n->beacon.answer, n->beacon.answer_size) &&
             enet_address_get_host_ip(&from, found, capacity) == 0) {
             enet_socket_destroy(n->finder);
             n->finder = ENET_SOCKET_NULL;
@@ -301,7 +150,7 @@ bool net_found(Net* n, char* found, size_t capacity)
     return false;
 }
 
-NetEvent net_poll(Net* n, NetPacket* p)
+NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
 {
     if (!n->host)
         return NET_NOTHING;
@@ -328,10 +177,10 @@ NetEvent net_poll(Net* n, NetPacket* p)
             n->peer = NULL;
             return NET_GONE;
         case ENET_EVENT_TYPE_RECEIVE: {
-            const bool ours = e.peer == n->peer &&
-                              net_parse(e.packet->data, e.packet->dataLength, p);
-            if (ours) {
-                n->held = e.packet;  // a state's pixels are read from it
+            if (e.peer == n->peer) {
+                n->held = e.packet;  // read until the next poll
+                *data = e.packet->data;
+                *size = e.packet->dataLength;
                 return NET_PACKET;
             }
             enet_packet_destroy(e.packet);
@@ -345,17 +194,12 @@ NetEvent net_poll(Net* n, NetPacket* p)
     return NET_NOTHING;
 }
 
-void net_send(Net* n, const NetPacket& p)
+void net_send(Net* n, const unsigned char* data, size_t size, bool reliable)
 {
-    if (!n->peer)
+    if (!n->peer || size == 0)
         return;
-    static unsigned char out[NET_STATE_MAX];  // a state is too large for the stack
-    const size_t size = net_encode(p, out, sizeof out);
-    if (size == 0)
-        return;
-    const bool presses = p.kind == NET_PRESSES;
-    ENetPacket* packet = enet_packet_create(out, size, presses ? ENET_PACKET_FLAG_UNSEQUENCED : ENET_PACKET_FLAG_RELIABLE);
-    if (packet && enet_peer_send(n->peer, presses ? CHANNEL_PRESSES : CHANNEL_HANDSHAKE, packet) != 0)
+    ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    if (packet && enet_peer_send(n->peer, reliable ? CHANNEL_HANDSHAKE : CHANNEL_PRESSES, packet) != 0)
         enet_packet_destroy(packet);
     enet_host_flush(n->host);
 }
@@ -370,7 +214,7 @@ void net_drop(Net* n)
     }
 }
 
-void net_close(Net* n)
+void net_close(Net* n, const unsigned char* bye, size_t size)
 {
     if (n->finder != ENET_SOCKET_NULL) {
         enet_socket_destroy(n->finder);
@@ -383,9 +227,7 @@ void net_close(Net* n)
         n->held = NULL;
     }
     if (n->peer) {
-        NetPacket bye;
-        bye.kind = NET_BYE;
-        net_send(n, bye);
+        net_send(n, bye, size, true);
         enet_peer_disconnect_later(n->peer, 0);
         ENetEvent e;
         // A moment for the goodbye to leave; the peer's silence would tell it as well.

@@ -1,71 +1,20 @@
-// The transport for network play: one peer over ENet's UDP, the handshake sent reliably, the
-// presses unreliably, and every packet read by one routine, net_parse.
+// The transport for network play: one peer over ENet's UDP, datagrams sent reliably or not as
+// the caller asks, and the search of the local network for a host. It carries bytes: what they
+// mean is the game's.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
-enum {
-    NET_PORT = 27650,        // the port a host listens on unless told another
-    NET_WORDS_MAX = 48,      // presses one packet carries
-    NET_VERSION_BYTES = 16,  // the game's version, NUL-padded
-    NET_PACKET_MAX = 3 + 10 + 4 * NET_WORDS_MAX + 16,
-    NET_STATE_VALUES = 20,    // a state's numbers: the rules' state, the score, the stand's frames, the presses' hash
-    NET_TRAILS_MAX = 253 * 224,  // trail pixels a state carries: the playfield's, at most
-    NET_KEPT = 128,           // the host's newest confirmed frames as its replay holds them, in a state
-    NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT + 3 * NET_TRAILS_MAX
+// The two datagrams of the search of the local network, which are the game's: a finder
+// broadcasts ask; a host without a peer answers exactly those bytes with answer, and a finder
+// takes exactly answer as a host's. The bytes stay the caller's.
+struct NetBeacon {
+    const unsigned char* ask;
+    size_t ask_size;
+    const unsigned char* answer;
+    size_t answer_size;
 };
-
-enum NetKind {
-    NET_HELLO = 1,    // the joiner's version and rules
-    NET_WELCOME = 2,  // the host's, when they agree
-    NET_REFUSE = 3,   // the host's, when they do not
-    NET_PRESSES = 4,  // presses, acknowledgement, a confirmed frame's hash, the clock
-    NET_BYE = 5,      // the peer leaves
-    NET_FIND = 6,     // a joiner's broadcast: who hosts here?
-    NET_HERE = 7,     // a waiting host's answer
-    NET_STATE = 8     // the host's state after a confirmed frame, for a joiner gone astray
-};
-
-enum NetKeptKind {
-    NET_KEPT_STAND = 1,  // a frame of a stand after a crash: no rules ran, the replay leaves it out
-    NET_KEPT_ENDED = 2,  // the match ended in the frame
-    NET_KEPT_ON = 4,     // a match or its countdown is under way after the frame
-    NET_KEPT_KINDS = 7
-};
-
-struct NetPacket {
-    int32_t kind;  // NetKind
-    // NET_HELLO, NET_WELCOME, NET_REFUSE
-    char version[NET_VERSION_BYTES + 1];  // NUL-terminated
-    uint32_t rules;  // a hash of the rules' constants
-    // NET_PRESSES
-    int32_t ack;        // the sender holds the receiver's presses for the frames before this
-    int32_t first;      // the frame of words[0]
-    int32_t count;      // words carried, 0 to NET_WORDS_MAX
-    int32_t lead;       // the sender's frame less the peer's frames it holds, -128 to 127
-    uint32_t words[NET_WORDS_MAX];
-    int32_t confirmed;  // the sender's newest confirmed frame, or -1
-    uint32_t hash;      // its state's hash
-    uint32_t stamp;     // the sender's clock in milliseconds
-    uint32_t echo;      // the newest stamp the sender has received, for the round trip
-    // NET_STATE: the frame is in confirmed
-    int32_t values[NET_STATE_VALUES];
-    int32_t trail_count;
-    int32_t kept_from;  // the frame of kept[0]: the host's frames up to the state's, as recorded
-    uint32_t kept[NET_KEPT];          // each frame's snapshot
-    unsigned char kept_kinds[NET_KEPT];  // NetKeptKind bits of each frame
-    const unsigned char* trails;  // 3 bytes a pixel, inside the datagram until the next net_poll
-};
-
-// Writes a packet in the wire's form; returns its size, or 0 for a packet that cannot be sent.
-// Called by net_send and the tests.
-size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity);
-
-// Reads one packet from the wire; false for anything that is not exactly a packet of a known
-// kind and size with values in range. The only reader of a packet's bytes. Called by net_poll,
-// the fuzzer and the tests.
-bool net_parse(const unsigned char* data, size_t size, NetPacket* p);
 
 struct _ENetHost;
 struct _ENetPeer;
@@ -74,7 +23,7 @@ struct _ENetPacket;
 enum NetEvent {
     NET_NOTHING,    // nothing more this frame
     NET_CONNECTED,  // a peer connected (the handshake is the game's to make)
-    NET_PACKET,     // a packet from the peer, read and checked
+    NET_PACKET,     // a datagram from the peer
     NET_GONE        // the peer left or was lost
 };
 
@@ -82,48 +31,53 @@ struct Net {
     _ENetHost* host;
     _ENetPeer* peer;  // the one peer, once connected
     bool hosting;
-    int32_t dropped;  // packets that were not packets
+    int32_t dropped;  // datagrams that were not the peer's, or that its reader refused
     struct _ENetPacket* held;  // the last packet read, kept until the next poll
     int finder;        // the socket that asks the local network who hosts, or -1
     uint16_t find_port;
     uint32_t asked_ms;  // when it last asked
+    NetBeacon beacon;   // what it asks and the answer it takes
 
-    Net() : host(0), peer(0), hosting(false), dropped(0), held(0), finder(-1), find_port(0), asked_ms(0) {}
+    Net() : host(0), peer(0), hosting(false), dropped(0), held(0), finder(-1), find_port(0), asked_ms(0)
+    {
+        beacon.ask = beacon.answer = 0;
+        beacon.ask_size = beacon.answer_size = 0;
+    }
 };
 
-// Listens on the port for one opponent, on every local address. False after a line in why.
-// Called by start-up for --host.
-bool net_host(Net* n, uint16_t port, char* why, size_t capacity);
+// Listens on the port for one opponent, on every local address, answering the beacon's
+// question while it has no peer. False after a line in why. Called by start-up for --host.
+bool net_host(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t capacity);
 
 // Starts connecting to a host (a name or an IPv4 address); false after a line in why. Called by
 // start-up for --join.
 bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capacity);
 
-// Starts asking the local network who hosts on the port, by broadcast; false after a line in
-// why. Called by start-up for --join without an address.
-bool net_find(Net* n, uint16_t port, char* why, size_t capacity);
+// Starts asking the local network who hosts on the port, by broadcast of the beacon's
+// question; false after a line in why. Called by start-up for --join without an address.
+bool net_find(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t capacity);
 
 // Asks again now and then and reads the answers, without waiting: true once a host answered,
 // with its address in `found` (at least 16 bytes), and the asking is over. Called by network
 // play once a frame while it looks for a host.
 bool net_found(Net* n, char* found, size_t capacity);
 
-// The next event, without waiting; a packet that net_parse refuses is dropped and counted. A
-// host without a peer answers finders' broadcasts on its port meanwhile.
-// Called by network play until it returns NET_NOTHING, once a frame.
-NetEvent net_poll(Net* n, NetPacket* p);
+// The next event, without waiting; a datagram of anyone but the peer is dropped and counted.
+// A NET_PACKET's bytes are in data and size until the next poll. A host without a peer
+// answers finders' broadcasts on its port meanwhile. Called by wire_poll.
+NetEvent net_poll(Net* n, const unsigned char** data, size_t* size);
 
-// Sends a packet to the peer: the handshake's kinds reliably, presses unreliably. Called by
-// network play.
-void net_send(Net* n, const NetPacket& p);
+// Sends bytes to the peer as one datagram: reliably and in order, or unsequenced and perhaps
+// lost. Called by wire_send.
+void net_send(Net* n, const unsigned char* data, size_t size, bool reliable);
 
 // Drops the peer, telling it; a host listens again. Called when the handshake fails or the
 // peer went silent.
 void net_drop(Net* n);
 
-// Says goodbye, gives the packet a moment to leave and closes everything. Called when the
-// game ends.
-void net_close(Net* n);
+// Says goodbye with the bytes given (none when size is 0), gives them a moment to leave and
+// closes everything. Called by wire_close and the tests.
+void net_close(Net* n, const unsigned char* bye, size_t size);
 
 // The peer's address as text. Called for the lines that name it.
 void net_peer_name(const Net* n, char* out, size_t capacity);

@@ -1,6 +1,6 @@
 // The network transport: the packet reader on a table of faulty datagrams, and two ends over
 // loopback, where garbage and a second joiner reach the host and change nothing.
-#include "platform/net.h"
+#include "game/net/wire.h"
 
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -148,10 +148,10 @@ bool pump(Net& a, Net& b, Done done, std::vector<NetPacket>* at_a = nullptr)
     for (int i = 0; i < 300; ++i) {
         NetPacket p;
         NetEvent e;
-        while ((e = net_poll(&a, &p)) != NET_NOTHING)
+        while ((e = wire_poll(&a, &p)) != NET_NOTHING)
             if (e == NET_PACKET && at_a)
                 at_a->push_back(p);
-        while (net_poll(&b, &p) != NET_NOTHING) {
+        while (wire_poll(&b, &p) != NET_NOTHING) {
         }
         if (done())
             return true;
@@ -165,7 +165,7 @@ TEST(NetLoopback, TheHostHearsItsPeerAloneAndDropsGarbage)
     const uint16_t port = static_cast<uint16_t>(30000 + getpid() % 20000);
     char why[120];
     Net host, joiner, second;
-    ASSERT_TRUE(net_host(&host, port, why, sizeof why)) << why;
+    ASSERT_TRUE(net_host(&host, port, wire_beacon(), why, sizeof why)) << why;
     ASSERT_TRUE(net_join(&joiner, "127.0.0.1", port, why, sizeof why)) << why;
     ASSERT_TRUE(pump(host, joiner, [&] { return host.peer && joiner.peer; })) << "never connected";
     ENetPeer* first = host.peer;
@@ -201,11 +201,11 @@ TEST(NetLoopback, TheHostHearsItsPeerAloneAndDropsGarbage)
     sendto(asker, question.data(), question.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 
     std::vector<NetPacket> heard;
-    net_send(&joiner, presses());
+    wire_send(&joiner, presses());
     ASSERT_TRUE(pump(host, joiner, [&] { return !heard.empty(); }, &heard));
     for (int i = 0; i < 30; ++i) {  // what the second joiner and the garbage would have brought
         NetPacket p;
-        while (net_poll(&second, &p) != NET_NOTHING) {
+        while (wire_poll(&second, &p) != NET_NOTHING) {
         }
         pump(host, joiner, [] { return true; }, &heard);
         usleep(10000);
@@ -217,9 +217,9 @@ TEST(NetLoopback, TheHostHearsItsPeerAloneAndDropsGarbage)
     EXPECT_EQ(heard[0].first, 7);
     EXPECT_EQ(host.peer, first) << "the second joiner took the peer's place";
     EXPECT_EQ(second.peer, nullptr) << "the second joiner was let in";
-    net_close(&second);
-    net_close(&joiner);
-    net_close(&host);
+    wire_close(&second);
+    wire_close(&joiner);
+    wire_close(&host);
 }
 
 TEST(NetLoopback, AWaitingHostAnswersAFinder)
@@ -227,7 +227,7 @@ TEST(NetLoopback, AWaitingHostAnswersAFinder)
     const uint16_t port = static_cast<uint16_t>(30001 + getpid() % 20000);
     char why[120];
     Net host;
-    ASSERT_TRUE(net_host(&host, port, why, sizeof why)) << why;
+    ASSERT_TRUE(net_host(&host, port, wire_beacon(), why, sizeof why)) << why;
     NetPacket find;
     std::memset(&find, 0, sizeof find);
     find.kind = NET_FIND;
@@ -245,7 +245,7 @@ TEST(NetLoopback, AWaitingHostAnswersAFinder)
     ssize_t got = -1;
     for (int i = 0; i < 100 && got < 0; ++i) {
         NetPacket p;
-        while (net_poll(&host, &p) != NET_NOTHING) {
+        while (wire_poll(&host, &p) != NET_NOTHING) {
         }
         got = recv(asker, answer, sizeof answer, 0);
     }
@@ -255,7 +255,7 @@ TEST(NetLoopback, AWaitingHostAnswersAFinder)
     ASSERT_TRUE(net_parse(answer, static_cast<size_t>(got), &here));
     EXPECT_EQ(here.kind, NET_HERE);
     EXPECT_EQ(host.dropped, 0) << "the question reached the game as a packet";
-    net_close(&host);
+    wire_close(&host);
 }
 
 // A joiner whose host never answers hears so (after ENet's resends, a little past the ten seconds
@@ -270,12 +270,12 @@ TEST(NetLoopback, AJoinerWhoseHostNeverAnswersIsToldItIsGone)
     NetEvent e = NET_NOTHING;
     NetPacket p;
     while (e != NET_GONE && std::chrono::steady_clock::now() - start < std::chrono::seconds(40)) {
-        e = net_poll(&joiner, &p);
+        e = wire_poll(&joiner, &p);
         usleep(20000);
     }
     EXPECT_EQ(e, NET_GONE) << "the joiner never heard that its host did not answer";
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9)) << "given up before the host had its time";
-    net_close(&joiner);
+    wire_close(&joiner);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "game/computer/computer.h"
 #include "game/frame.h"
 #include "game/rules/input.h"
-#include "game/net/rollback.h"
+#include "game/net/resync.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 #include "headless.h"

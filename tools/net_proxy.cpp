@@ -10,7 +10,7 @@
 // --flip makes the host run other presses than the joiner for one frame, as a fault on the
 // way would: the joiner's press word of the first frame from FRAME on that holds any of BITS
 // has BITS flipped, in every packet that carries it.
-#include "platform/net.h"
+#include "game/net/wire.h"
 
 #include <enet/enet.h>
 

@@ -1,15 +1,19 @@
-// Network play: the handshake, the frames with the rollback, the presses both ways, and the
-// ways a network match ends.
+// Network play's session: the handshake, the phases, the frames with the rollback, and the
+// ways a network match ends, with its counts.
 #include "game/net/netplay.h"
 
+#include "game/desktop/labels.h"
+#include "game/net/confirmed.h"
+#include "game/net/exchange.h"
+#include "game/net/mending.h"
+#include "game/net/netplay_lines.h"
+#include "game/net/time_sync.h"
 #include "game/rules/bytes.h"
 #include "game/rules/input.h"
-#include "game/desktop/labels.h"
 #include "game/rules/stand.h"
 #include "platform/display.h"
-#include "platform/seats.h"
 #include "platform/say.h"
-#include "platform/sound.h"
+#include "platform/seats.h"
 
 #include <SDL.h>
 #include <stdio.h>
@@ -20,9 +24,7 @@ namespace {
 const char* const VERSION = KLAVIX_VERSION;
 const uint32_t SILENCE_MS = 2000;   // a peer not heard for this long is gone
 const uint32_t GREETING_MS = 3000;  // a connection that says nothing for this long is dropped
-const int32_t FRAME_MS = 1000 / FRAME_RATE;
 const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
-const int32_t MEND_FRAMES = FRAME_RATE / 4;  // the host sends its state at most this often
 
 // Raised whenever the order of a state's values in its packet or its hash changes: builds that
 // put them in another order refuse each other at the handshake.
@@ -58,263 +60,6 @@ bool agrees(const NetPacket& p)
     return strcmp(p.version, VERSION) == 0 && p.rules == rules_hash();
 }
 
-// A name or address as the window's font writes it: letters and digits, a blank for the rest.
-void window_text(const char* in, char* out, size_t capacity)
-{
-    size_t n = 0;
-    for (; in[n] && n + 1 < capacity; ++n) {
-        const char c = in[n];
-        out[n] = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : ' ';
-    }
-    out[n] = '\0';
-}
-
-// The window shows the network's lines, turned toward this machine's player.
-void show_lines(const NetPlay* np, World& w)
-{
-    Labels& labels = w.session.labels;
-    labels.net_seat = np->seat;
-    for (int i = 0; i < 3; ++i)
-        labels.net[i] = np->lines[i];
-}
-
-// A line on standard error, and what the window shows of it.
-void tell(NetPlay* np, World& w, const char* line, const char* shown, const char* second, const char* third)
-{
-    say("%s", line);
-    snprintf(np->lines[0], sizeof np->lines[0], "%s", shown);
-    snprintf(np->lines[1], sizeof np->lines[1], "%s", second);
-    snprintf(np->lines[2], sizeof np->lines[2], "%s", third);
-    show_lines(np, w);
-}
-
-// The window's lines for what the network is doing now.
-void tell_window(NetPlay* np, World& w)
-{
-    char (*l)[40] = np->lines;
-    const char* me = SEAT_NAMES[np->seat];
-    char peer[64], name[24];
-    net_peer_name(&np->net, peer, sizeof peer);
-    window_text(peer, name, sizeof name);
-    const Rollback& r = np->rb;
-    const int32_t delay = r.local_upto - r.frame;
-    if (np->phase == NETPLAY_FINDING) {
-        snprintf(l[0], sizeof l[0], "looking for a host");
-        snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
-        snprintf(l[2], sizeof l[2], "you play %s", me);
-    } else if (np->phase == NETPLAY_WAITING && np->net.hosting) {
-        snprintf(l[0], sizeof l[0], "%s", np->refused ? "refused another version" : "waiting for an opponent");
-        snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
-        snprintf(l[2], sizeof l[2], "you play %s", me);
-    } else if (np->phase == NETPLAY_WAITING) {
-        snprintf(l[0], sizeof l[0], "joining %s", np->address);
-        snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
-        snprintf(l[2], sizeof l[2], "you play %s", me);
-    } else if (np->phase != NETPLAY_PLAYING) {
-        snprintf(l[0], sizeof l[0], "connected to %s", name);
-        snprintf(l[1], sizeof l[1], "comparing versions");
-        snprintf(l[2], sizeof l[2], "you play %s", me);
-    } else if (w.game.countdown == COUNTDOWN_IDLE) {
-        snprintf(l[0], sizeof l[0], "you play %s", me);
-        snprintf(l[1], sizeof l[1], "%s at %s", SEAT_NAMES[np->seat ^ 1], name);
-        snprintf(l[2], sizeof l[2], "round trip %u ms", static_cast<unsigned>(np->round_trip));
-    } else {
-        snprintf(l[0], sizeof l[0], "you play %s", me);
-        snprintf(l[1], sizeof l[1], "round trip %u ms", static_cast<unsigned>(np->round_trip));
-        snprintf(l[2], sizeof l[2], "input delay %d frame%s", static_cast<int>(delay), delay == 1 ? "" : "s");
-    }
-    show_lines(np, w);
-}
-
-// Nobody's computer is named in a network match's replay: each machine knows only its own.
-Computer nobody[2];
-
-NetPacket hosts_state;  // the host's newest state, until the joiner can take it
-unsigned char hosts_trails[3 * NET_TRAILS_MAX];
-bool state_waits;
-
-World view;  // the world as a confirmed frame left it, for the recordings
-
-// The replay of a network match starts from the confirmed state alone, with nothing of either
-// machine's own (its colours, its background's drift), so both machines write the same bytes;
-// past the first two frames, so a playback draws the screen around the window at once.
-void view_of(const World& w, const GameState& g, const int32_t wins[2])
-{
-    view = w;
-    view.game = g;
-    view.wins[PIM] = wins[PIM];
-    view.wins[DRAXEL] = wins[DRAXEL];
-    view.drift = Drift();
-    view.colours = COLOURS_CLASSIC;
-    view.frame_counter = 2;
-}
-
-// The game as confirmed frame f left it: the next frame's saved start, or the world's own when
-// f is the newest frame run.
-const GameState& state_after(const Rollback* r, const World& w, int32_t f)
-{
-    return f + 1 < r->frame ? r->saved[(f + 1) % ROLLBACK_SAVED].game : w.game;
-}
-
-// What a confirmed frame was to a replay (NetKeptKind bits), as this machine ran it.
-unsigned char kind_of(const Rollback* r, const World& w, int32_t f)
-{
-    const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
-    const GameState& after = state_after(r, w, f);
-    unsigned char kind = 0;
-    if (at.stand.left > 0)
-        kind |= NET_KEPT_STAND;
-    if (at.game.match_running && !after.match_running)
-        kind |= NET_KEPT_ENDED;
-    if (after.match_running || after.countdown != COUNTDOWN_IDLE)
-        kind |= NET_KEPT_ON;
-    return kind;
-}
-
-// One confirmed frame to the recordings, as a live run's frame goes.
-void record_frame(NetPlay* np, const World& w, const NetFrame& e)
-{
-    if (e.kind & NET_KEPT_STAND) {
-        ++np->stood;  // a stand's frame: a playback stands there by itself, as after a live crash
-        return;
-    }
-    view_of(w, e.game, e.wins);
-    recordings_begin(np->rec, view, SOURCE_LIVE, false, nobody);
-    recordings_add(np->rec, SOURCE_LIVE, e.snapshot);
-    view.game.match_running = (e.kind & NET_KEPT_ON) ? 1 : 0;
-    view.game.countdown = (e.kind & NET_KEPT_ON) ? view.game.countdown : COUNTDOWN_IDLE;
-    recordings_frame_done(np->rec, view, SOURCE_LIVE, (e.kind & NET_KEPT_ENDED) != 0);
-}
-
-// A hash of the match's recorded snapshots: a stand's frames, which no replay holds, leave it
-// as it was. Two machines whose states agree at a frame but whose replays would differ before
-// it (the states can meet again after a crash wipes the field) are then found to differ too.
-uint32_t presses_after(const NetPlay* np, int32_t f, const NetFrame& e)
-{
-    const uint32_t h = f > 0 ? np->frames[(f - 1) % NET_FRAMES].presses : HASH_START;
-    if (e.kind & NET_KEPT_STAND)
-        return h;
-    return hash_word(h, e.snapshot);
-}
-
-// Every confirmed frame is heard at once, as the frame both machines ran, never as a prediction
-// ran it, and kept for the recordings.
-void hand_confirmed(NetPlay* np, const World& w)
-{
-    Rollback* r = &np->rb;
-    uint32_t snapshot = 0;
-    while (rollback_confirmed_next(r, &snapshot)) {
-        const int32_t f = r->handed - 1;
-        const RollbackSave& at = r->saved[f % ROLLBACK_SAVED];
-        NetFrame& e = np->frames[f % NET_FRAMES];
-        e.game = at.game;
-        e.wins[PIM] = at.wins[PIM];
-        e.wins[DRAXEL] = at.wins[DRAXEL];
-        e.snapshot = snapshot;
-        e.kind = kind_of(r, w, f);
-        e.presses = presses_after(np, f, e);
-        if (f >= np->sounded && !(e.kind & NET_KEPT_STAND)) {
-            sound_effects(frame_effects(at.game, state_after(r, w, f)));
-            np->sounded = f + 1;
-        }
-    }
-}
-
-// The confirmed frames to the recordings. The host records each at once; the joiner once both
-// machines' hashes, of the state and of the recorded snapshots, were found alike at it or after
-// it, since a joiner whose state went astray records the host's frames instead, sent with the
-// host's state, so both keep the same replay. A frame about to leave the kept ones is recorded
-// as it stands: nothing is lost when the hashes are slow to come.
-void record_confirmed(NetPlay* np, const World& w)
-{
-    hand_confirmed(np, w);
-    const Rollback* r = &np->rb;
-    int32_t upto = r->handed;
-    if (!np->net.hosting) {
-        const int32_t leaving = r->handed - (NET_FRAMES - 16);
-        const int32_t wait = np->agreed > leaving ? np->agreed : leaving;
-        upto = wait < upto ? wait : upto;
-    }
-    for (; np->recorded < upto; ++np->recorded)
-        record_frame(np, w, np->frames[np->recorded % NET_FRAMES]);
-}
-
-// The match ends here: no hash comes any more, and every frame whose presses both machines
-// know is kept as this machine has it, the frames run on a prediction the last presses undid
-// run again first, as the frame about to leave the ring is.
-void keep_confirmed(NetPlay* np, World& w)
-{
-    if (rollback_mend(&np->rb, w) > 0)
-        rollback_retrace(&np->rb, np->computer);  // the trails it had seen were partly undone
-    np->agreed = np->rb.confirmed;
-    record_confirmed(np, w);
-}
-
-// The joiner took the host's state after a frame: the frames up to it not yet recorded are
-// those the host recorded, where its packet holds them, and the frames after it ran again.
-void take_hosts_frames(NetPlay* np, const NetPacket& p)
-{
-    for (int32_t f = np->recorded; f <= p.confirmed; ++f) {
-        const int32_t k = f - p.kept_from;
-        if (k >= 0 && k < NET_KEPT && f < np->rb.handed) {
-            np->frames[f % NET_FRAMES].snapshot = p.kept[k];
-            np->frames[f % NET_FRAMES].kind = p.kept_kinds[k];
-        }
-    }
-    np->frames[p.confirmed % NET_FRAMES].presses = static_cast<uint32_t>(p.values[NET_STATE_VALUES - 1]);
-    if (np->rb.handed > p.confirmed + 1)
-        np->rb.handed = p.confirmed + 1;
-    if (np->agreed < p.confirmed + 1)
-        np->agreed = p.confirmed + 1;
-}
-
-void send_presses(NetPlay* np)
-{
-    const Rollback& r = np->rb;
-    NetPacket p;
-    memset(&p, 0, sizeof p);
-    p.kind = NET_PRESSES;
-    p.ack = r.remote_upto;
-    const int32_t lead = r.frame - r.remote_upto;
-    p.lead = lead < -128 ? -128 : lead > 127 ? 127 : lead;
-    // Everything the peer has not acknowledged, as far as the ring still holds it: a lost
-    // packet costs nothing while a later one arrives.
-    int32_t first = np->peer_ack;
-    if (first < r.local_upto - (ROLLBACK_INPUTS - ROLLBACK_DELAY_MAX - 1))
-        first = r.local_upto - (ROLLBACK_INPUTS - ROLLBACK_DELAY_MAX - 1);
-    p.first = first;
-    p.count = r.local_upto - first;
-    if (p.count > NET_WORDS_MAX)
-        p.count = NET_WORDS_MAX;
-    for (int32_t k = 0; k < p.count; ++k)
-        p.words[k] = r.local[(first + k) % ROLLBACK_INPUTS];
-    // The hash of the newest frame the peer had confirmed too, as its last packet told: of a
-    // newer one it would have no hash of its own to compare, and a machine that runs behind the
-    // other would never compare at all.
-    int32_t newest = -1;
-    uint32_t hash = 0;
-    p.confirmed = -1;
-    if (rollback_confirmed_hash(&r, &newest, &hash)) {
-        const int32_t peer_has = np->peer_ack + (np->peer_lead < 0 ? np->peer_lead : 0) - 1;
-        int32_t f = newest < peer_has ? newest : peer_has;
-        f = f < r.handed ? f : r.handed - 1;
-        if (f >= 0 && f + 1 >= np->agreed && f > r.frame - ROLLBACK_INPUTS) {
-            p.confirmed = f;
-            p.hash = r.hashes[f % ROLLBACK_INPUTS] ^ np->frames[f % NET_FRAMES].presses;
-        }
-    }
-    p.stamp = SDL_GetTicks();
-    p.echo = np->echo;
-    net_send(&np->net, p);
-}
-
-// The input delay for a round trip: half of it, in whole frames, from 1 to the most.
-int32_t delay_for(uint32_t round_trip)
-{
-    const int32_t delay = (static_cast<int32_t>(round_trip) / 2 + FRAME_MS - 1) / FRAME_MS;
-    return delay < 1 ? 1 : delay > ROLLBACK_DELAY_MAX ? ROLLBACK_DELAY_MAX : delay;
-}
-
 // Both machines start from the same lobby at frame 0, the score at nothing.
 void begin_play(NetPlay* np, World& w, uint32_t now)
 {
@@ -343,10 +88,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->stalls = 0;
     np->waited_ms = 0;
     np->stall_from = 0;
-    np->differing = false;
-    np->desyncs = np->mended = 0;
-    np->mended_at = -MEND_FRAMES;
-    state_waits = false;
+    mend_begin(np);
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
     say("playing %s with %s, round trip %u ms, input delay %d frame%s",
@@ -367,7 +109,7 @@ void tell_counts(const NetPlay* np)
 
 // The network match is over: what it recorded is saved, and the run goes on at this machine,
 // in its lobby.
-void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const char* shown)
+void end_play(NetPlay* np, World& w, const char* line, const char* shown)
 {
     tell(np, w, line, shown, "the network match is over", "the game plays on here");
     w.session.labels.note_left = NET_NOTE_FRAMES;
@@ -375,12 +117,9 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
         tell_counts(np);
     if (np->phase == NETPLAY_PLAYING)
         keep_confirmed(np, w);
-    if (np->phase == NETPLAY_PLAYING && rec->match_on) {
-        view_of(w, w.game, w.wins);
-        view.game.match_running = 0;
-        recordings_frame_done(rec, view, SOURCE_LIVE, true);
-    }
-    net_close(&np->net);
+    if (np->phase == NETPLAY_PLAYING)
+        record_match_end(np, w);
+    wire_close(&np->net);
     if (np->phase == NETPLAY_PLAYING) {
         stand_end(&w.stand);
         w.stand.on = np->stand_was_on;
@@ -396,7 +135,7 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
 void leave(NetPlay* np, World& w, uint32_t now, const char* line, const char* shown)
 {
     tell(np, w, line, shown, "no network match", "the game ends");
-    net_close(&np->net);
+    wire_close(&np->net);
     np->phase = NETPLAY_LEAVING;
     np->leave_ms = now + LEAVE_MS;
 }
@@ -410,13 +149,13 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
         if (!agrees(p)) {
             say("refused the opponent at %s: it plays version %s with other rules or another "
                    "version than this %s", peer, p.version, VERSION);
-            net_send(&np->net, greeting(NET_REFUSE));
+            wire_send(&np->net, greeting(NET_REFUSE));
             net_drop(&np->net);
             np->phase = NETPLAY_WAITING;
             np->refused = true;
             return;
         }
-        net_send(&np->net, greeting(NET_WELCOME));
+        wire_send(&np->net, greeting(NET_WELCOME));
         np->greeted_ms = now;
         np->phase = NETPLAY_STARTING;
     } else if (!np->net.hosting && np->phase == NETPLAY_GREETING && (p.kind == NET_WELCOME || p.kind == NET_REFUSE)) {
@@ -432,144 +171,9 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
     }
 }
 
-unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
-
-// The numbers of a state in the wire's order: the rules' state in the order of its field list,
-// the score, the stand's frames, the hash of the recorded snapshots.
-void state_values(const GameState& g, const int32_t wins[2], int32_t stand_left, uint32_t presses, int32_t* v)
-{
-    GameState copy = g;
-    int32_t* fields[GAME_STATE_VALUES];
-    game_state_values(copy, fields);
-    int k = 0;
-    for (int i = 0; i < GAME_STATE_VALUES; ++i)
-        v[k++] = *fields[i];
-    v[k++] = wins[PIM];
-    v[k++] = wins[DRAXEL];
-    v[k++] = stand_left;
-    v[k] = static_cast<int32_t>(presses);
-}
-
-void state_of(const int32_t* v, GameState* g, int32_t wins[2], int32_t* stand_left)
-{
-    int32_t* fields[GAME_STATE_VALUES];
-    game_state_values(*g, fields);
-    int k = 0;
-    for (int i = 0; i < GAME_STATE_VALUES; ++i)
-        *fields[i] = v[k++];
-    wins[PIM] = v[k++];
-    wins[DRAXEL] = v[k++];
-    *stand_left = v[k];
-}
-
-// The host mends a joiner whose state went astray with its own, at most four times a second
-// at the game's pace, counted in frames so that a joiner that could not yet take one (it ran
-// too far ahead) gets the next before its frames leave the ring the host's take the place of.
-void send_state(NetPlay* np, const World& w)
-{
-    if (!np->net.hosting || np->rb.frame - np->mended_at < MEND_FRAMES)
-        return;
-    record_confirmed(np, w);  // the frames it sends as recorded are all in the ring
-    NetPacket p;
-    memset(&p, 0, sizeof p);
-    p.kind = NET_STATE;
-    GameState g;
-    int32_t wins[2];
-    int32_t stand_left = 0;
-    p.trail_count = rollback_state(&np->rb, w, &p.confirmed, &g, wins, &stand_left, trails_out, ROLLBACK_TRAILS_MAX);
-    if (p.trail_count < 0)
-        return;
-    state_values(g, wins, stand_left, np->frames[p.confirmed % NET_FRAMES].presses, p.values);
-    p.kept_from = p.confirmed - (NET_KEPT - 1) > 0 ? p.confirmed - (NET_KEPT - 1) : 0;
-    for (int32_t k = 0; k < NET_KEPT && p.kept_from + k <= p.confirmed; ++k) {
-        const NetFrame& e = np->frames[(p.kept_from + k) % NET_FRAMES];
-        p.kept[k] = e.snapshot;
-        p.kept_kinds[k] = static_cast<unsigned char>(e.kind);
-    }
-    p.trails = trails_out;
-    net_send(&np->net, p);
-    np->mended_at = np->rb.frame;
-}
-
-void tell_differ(NetPlay* np, int32_t frame)
-{
-    if (!np->told_differ)
-        say("the two games differ from frame %ld on; the host's is played", static_cast<long>(frame));
-    np->told_differ = true;
-}
-
-// The joiner takes the host's state once it has confirmed the frame the state is of: a state
-// that came while this machine ran behind that frame waits for it; one of a frame it can no
-// longer run again from is dropped, and the host sends a newer one.
-void take_state(NetPlay* np, World& w)
-{
-    const NetPacket& p = hosts_state;
-    if (!state_waits || p.confirmed + 1 > np->rb.confirmed)
-        return;
-    state_waits = false;
-    GameState g;
-    int32_t wins[2];
-    int32_t stand_left = 0;
-    state_of(p.values, &g, wins, &stand_left);
-    record_confirmed(np, w);  // every confirmed frame kept before some are taken over
-    const uint32_t had = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
-    if (!rollback_adopt(&np->rb, w, p.confirmed, g, wins, stand_left, p.trails, p.trail_count))
-        return;
-    np->resynced = true;
-    take_hosts_frames(np, p);
-    // The host found the states apart before this machine could compare: they parted all the
-    // same, unless the state is a second one, sent before the first was taken.
-    const uint32_t has = np->rb.hashes[p.confirmed % ROLLBACK_INPUTS] ^ np->frames[p.confirmed % NET_FRAMES].presses;
-    if (!np->differing && has != had) {
-        ++np->desyncs;
-        np->differing = true;
-        tell_differ(np, p.confirmed);
-    }
-}
-
-
-// A packet of presses: the peer's presses for the rollback, its acknowledgement, its clock and
-// its confirmed frame's hash.
-void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
-{
-    Rollback* r = &np->rb;
-    np->heard_ms = now;
-    np->peer_started = true;
-    if (p.ack > np->peer_ack)
-        np->peer_ack = p.ack < r->local_upto ? p.ack : r->local_upto;
-    for (int32_t k = 0; k < p.count; ++k)
-        if (!rollback_remote(r, p.first + k, p.words[k]))
-            break;
-    np->echo = p.stamp;
-    np->peer_lead = p.lead;
-    if (p.echo != 0 && now - p.echo < 10000u) {
-        np->samples[np->sampled % 16] = now - p.echo;
-        ++np->sampled;
-    }
-    // A hash of a frame older than one found alike tells nothing new; after a mend, this
-    // machine's own hashes of the frames before the host's state are not the host's.
-    hand_confirmed(np, w);
-    const bool known = p.confirmed >= 0 && p.confirmed < r->handed && p.confirmed + 1 >= np->agreed;
-    const RollbackCheck check =
-        known ? rollback_check(r, p.confirmed, p.hash ^ np->frames[p.confirmed % NET_FRAMES].presses) : CHECK_UNKNOWN;
-    if (check == CHECK_SAME && np->agreed < p.confirmed + 1)
-        np->agreed = p.confirmed + 1;
-    if (check == CHECK_SAME && np->differing) {
-        np->differing = false;
-        ++np->mended;
-    }
-    if (check == CHECK_DIFFERENT) {
-        if (!np->differing)
-            ++np->desyncs;
-        np->differing = true;
-        tell_differ(np, p.confirmed);
-        send_state(np, w);
-    }
-}
-
 // What the network brought this frame. A match that ended leaves the phase off; a joiner that
 // cannot play leaves it leaving.
-void take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
+void take_events(NetPlay* np, World& w, uint32_t now)
 {
     char found[64];
     if (np->phase == NETPLAY_FINDING && net_found(&np->net, found, sizeof found)) {
@@ -584,41 +188,38 @@ void take_events(NetPlay* np, World& w, Recordings* rec, uint32_t now)
     }
     NetPacket p;
     NetEvent e;
-    while (np->phase != NETPLAY_OFF && np->phase != NETPLAY_LEAVING && (e = net_poll(&np->net, &p)) != NET_NOTHING) {
+    while (np->phase != NETPLAY_OFF && np->phase != NETPLAY_LEAVING && (e = wire_poll(&np->net, &p)) != NET_NOTHING) {
         if (e == NET_CONNECTED) {
             np->phase = NETPLAY_GREETING;
             np->refused = false;
             np->greeted_ms = now;
             if (!np->net.hosting)
-                net_send(&np->net, greeting(NET_HELLO));
+                wire_send(&np->net, greeting(NET_HELLO));
         } else if (e == NET_GONE) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
                 leave(np, w, now, "the host did not answer", "the host did not answer");
                 return;
             }
             if (np->phase == NETPLAY_PLAYING)
-                end_play(np, w, rec, "the opponent's connection was lost; the network match is over",
+                end_play(np, w, "the opponent's connection was lost; the network match is over",
                          "the opponent was lost");
             else
                 np->phase = NETPLAY_WAITING;
         } else if (p.kind == NET_BYE && np->phase == NETPLAY_PLAYING) {
-            end_play(np, w, rec, "the opponent left; the network match is over", "the opponent left");
+            end_play(np, w, "the opponent left; the network match is over", "the opponent left");
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_STARTING) {
             begin_play(np, w, now);
             take_presses(np, w, p, now);
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_PLAYING) {
             take_presses(np, w, p, now);
         } else if (p.kind == NET_STATE && np->phase == NETPLAY_PLAYING && !np->net.hosting) {
-            hosts_state = p;  // the newest one is taken at the frame's top
-            memcpy(hosts_trails, p.trails, 3 * static_cast<size_t>(p.trail_count));
-            hosts_state.trails = hosts_trails;
-            state_waits = true;
+            keep_hosts_state(np, p);
         } else {
             greet(np, w, p, now);
         }
     }
     if (np->phase == NETPLAY_PLAYING && now - np->heard_ms > SILENCE_MS)
-        end_play(np, w, rec, "the opponent has not been heard for 2 seconds; the network match is over",
+        end_play(np, w, "the opponent has not been heard for 2 seconds; the network match is over",
                  "the opponent went silent");
     if (np->net.hosting && (np->phase == NETPLAY_GREETING || np->phase == NETPLAY_STARTING) &&
         now - np->greeted_ms > GREETING_MS) {
@@ -639,16 +240,16 @@ bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings
     np->port = port;
     char why[160];
     np->seat = o.host ? PIM : DRAXEL;
-    nobody[0].seat = nobody[1].seat = NO_SEAT;
+    np->nobody[0].seat = np->nobody[1].seat = NO_SEAT;
     if (o.host) {
-        if (!net_host(&np->net, port, why, sizeof why)) {
+        if (!net_host(&np->net, port, wire_beacon(), why, sizeof why)) {
             say("%s", why);
             return false;
         }
         say("waiting for an opponent on port %u", static_cast<unsigned>(port));
     } else if (!*o.join_address) {
         // Asked while the frames run, so the window says so and the quit chord ends it.
-        if (!net_find(&np->net, port, why, sizeof why)) {
+        if (!net_find(&np->net, port, wire_beacon(), why, sizeof why)) {
             say("%s", why);
             return false;
         }
@@ -674,7 +275,7 @@ NetTop netplay_top(NetPlay* np, World& w, uint32_t people)
     const uint32_t now = SDL_GetTicks();
     if (np->phase == NETPLAY_LEAVING)
         return static_cast<int32_t>(now - np->leave_ms) >= 0 ? NET_TOP_QUIT : NET_TOP_PLAYS;
-    take_events(np, w, np->rec, now);
+    take_events(np, w, now);
     if (np->phase == NETPLAY_LEAVING)
         return NET_TOP_PLAYS;
     if (np->phase == NETPLAY_OFF)
@@ -717,23 +318,8 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
         np->waited_ms += now - np->stall_from;
         np->stall_from = 0;
     }
-    // Each machine runs ahead of the presses it holds by the trip's frames; one that runs ahead
-    // of the other in time as well holds fewer of them, and the other more. Half the difference
-    // is how far this machine is ahead: more than a frame, it waits a frame now and then, so that
-    // both predict alike and neither reaches the window's end. The wait is a whole frame's time
-    // at the display's pace: a mere sleep would only take the place of the next frame's wait
-    // for its time, and the machine would stay as far ahead as it was.
-    const int32_t lead = r->frame - r->remote_upto;
-    if (lead - np->peer_lead > 2 && r->frame - np->last_eased >= 8) {
-        np->last_eased = r->frame;
-        ++np->eased;
-        send_presses(np);
-        if (w.out.display)
-            display_wait(w.out.display);
-        else
-            SDL_Delay(FRAME_MS);
+    if (time_sync_ease(np, w))
         return true;
-    }
     rollback_save(r, w);
     // A crash's stand: the rules wait on both machines alike, the presses still go both ways.
     if (rollback_stand(r, w, people & seat_controls(np->seat))) {
@@ -751,19 +337,7 @@ uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t
         return 0;
     Rollback* r = &np->rb;
     const uint32_t local = (people & seat_controls(np->seat)) | computers;
-    // Until the match starts, the input delay follows the round trip: the least of the recent
-    // packets', since a lost or queued one only ever adds. A step a frame: one press more or
-    // one frame without a new press.
-    int32_t steps = 1;
-    if (!w.game.match_running && np->sampled >= 16) {
-        uint32_t least = np->samples[0];
-        for (int i = 1; i < 16; ++i)
-            least = np->samples[i] < least ? np->samples[i] : least;
-        np->round_trip = least;
-        const int32_t delay = r->local_upto - r->frame;
-        const int32_t wanted = delay_for(least);
-        steps = wanted > delay ? 2 : wanted < delay && delay > 0 ? 0 : 1;
-    }
+    const int32_t steps = time_sync_steps(np, w);
     for (int32_t i = 0; i < steps; ++i)
         rollback_local(r, local);
     if (!np->told_delay && w.game.match_running) {
@@ -791,6 +365,6 @@ void netplay_leave(NetPlay* np, World& w)
         keep_confirmed(np, w);
     }
     if (np->phase != NETPLAY_OFF)
-        net_close(&np->net);
+        wire_close(&np->net);
     np->phase = NETPLAY_OFF;
 }

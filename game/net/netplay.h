@@ -4,85 +4,10 @@
 // machines keep the same replay.
 #pragma once
 
-#include "game/computer/computer.h"
-#include "game/frame.h"
+#include "game/net/netplay_state.h"
 #include "game/options.h"
-#include "game/recordings.h"
-#include "game/net/rollback.h"
-#include "platform/net.h"
 
 #include <stdint.h>
-
-enum NetPhase {
-    NETPLAY_OFF,       // no network: the run plays at one machine
-    NETPLAY_FINDING,   // a joiner asks the local network who hosts
-    NETPLAY_WAITING,   // a host waits for an opponent, a joiner for the connection
-    NETPLAY_GREETING,  // connected: versions and rules being compared
-    NETPLAY_STARTING,  // the host agreed and waits for the joiner's first presses
-    NETPLAY_PLAYING,
-    NETPLAY_LEAVING    // the run ends once the window has told why
-};
-
-enum { NET_FRAMES = 256 };  // confirmed frames kept for the recordings: hashes to come and the host's
-
-// A confirmed frame as a replay takes it: the state it started from, its snapshot and what it
-// was (NetKeptKind bits), and a hash of the match's recorded snapshots up to it.
-struct NetFrame {
-    GameState game;
-    int32_t wins[2];
-    uint32_t snapshot;
-    uint32_t kind;
-    uint32_t presses;
-};
-
-struct NetPlay {
-    Net net;
-    int32_t phase;       // NetPhase
-    int32_t seat;        // this machine's seat: the host plays pim, the joiner draxel
-    uint32_t heard_ms;   // when the peer was last heard
-    uint32_t greeted_ms; // when the hello or the welcome went out
-    uint32_t echo;       // the newest clock stamp the peer sent
-    uint32_t round_trip; // milliseconds: the handshake's, then the least of the recent packets'
-    uint32_t samples[16];  // round trips of recent packets, for the input delay
-    int32_t sampled;
-    int32_t peer_ack;    // the peer holds this machine's presses for the frames before this one
-    int32_t stalls;      // times this machine waited for the peer's presses
-    uint32_t waited_ms;  // how long, in all
-    uint32_t stall_from; // when the wait under way began, or 0
-    int32_t eased;       // frames this machine waited for being ahead of the peer
-    int32_t last_eased;  // the frame it last waited at
-    int32_t peer_lead;   // the peer's frame less the frames of this machine's presses it holds
-    bool told_differ;    // the two games' states were found to differ (told once)
-    bool differing;      // the last hash compared differed
-    int32_t desyncs;     // times the hashes began to differ
-    int32_t mended;      // times they agreed again after differing
-    int32_t mended_at;   // the host's frame when it last sent its state to mend the joiner
-    bool resynced;       // the joiner took the host's state: the computer must look again
-    bool peer_started;   // the peer's presses have come since the match began
-    bool told_delay;     // the first countdown has told the round trip and the input delay
-    bool ended;          // the network match is over: the run plays on at this machine
-    bool stand_was_on;   // the stand after a crash as this machine's settings have it
-    int32_t stood;       // confirmed frames of stands after crashes
-    int32_t agreed;      // the frames before this one were found alike on both machines, or mended
-    int32_t sounded;     // confirmed frames whose sounds were played
-    int32_t recorded;    // confirmed frames gone to the recordings
-    NetFrame frames[NET_FRAMES];  // confirmed frames waiting for the recordings, and the newest recorded
-    uint16_t port;       // the port hosted or joined on
-    bool refused;        // the host refused an opponent of another version and waits again
-    uint32_t leave_ms;   // when a run that cannot play over the network ends
-    char address[24];    // the joined host's address as the window writes it
-    char lines[3][40];   // what the window says of the network, for the player at this machine
-    Computer* computer;  // this machine's computer, told to look again after a rollback
-    Recordings* rec;     // where the confirmed frames go
-    Rollback rb;
-
-    NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), computer(0), rec(0)
-    {
-        address[0] = '\0';
-        lines[0][0] = lines[1][0] = lines[2][0] = '\0';
-    }
-};
 
 // Starts hosting or joining as the options ask (a joiner without an address looks for a host
 // first); computer is this machine's seat's, rec takes the confirmed frames. False after one

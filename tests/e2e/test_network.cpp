@@ -3,6 +3,7 @@
 #include "game/desktop/labels.h"
 #include "game/replay/replay.h"
 #include "gfx/font.h"
+#include "game/net/wire.h"
 #include "platform/net.h"
 #include "tests/e2e_readers.h"
 
@@ -571,14 +572,14 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
     while (!refused && Clock::now() < until) {
         NetPacket p;
         NetEvent e;
-        while ((e = net_poll(&fake, &p)) != NET_NOTHING) {
+        while ((e = wire_poll(&fake, &p)) != NET_NOTHING) {
             if (e == NET_CONNECTED) {
                 NetPacket hello;
                 std::memset(&hello, 0, sizeof hello);
                 hello.kind = NET_HELLO;
                 std::strcpy(hello.version, "0.0.9-other");
                 hello.rules = 1;
-                net_send(&fake, hello);
+                wire_send(&fake, hello);
             } else if (e == NET_PACKET && p.kind == NET_REFUSE) {
                 refused = true;
             }
@@ -589,14 +590,14 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
     EXPECT_TRUE(wait_for(host, "klavix: refused the opponent at 127.0.0.1: it plays version 0.0.9-other", 5))
         << host.errors();
     EXPECT_FALSE(host.says("klavix: playing")) << host.errors();
-    net_close(&fake);
+    wire_close(&fake);
     close(host);
 
     // The real joiner, a host of another version. The joiner's player may see no standard
     // error (a handheld): the window tells why for a few seconds before the game ends. Paced,
     // so that a frame well after the refusal is a frame of those seconds.
     Net fake_host;
-    ASSERT_TRUE(net_host(&fake_host, static_cast<uint16_t>(port + 1), why, sizeof why)) << why;
+    ASSERT_TRUE(net_host(&fake_host, static_cast<uint16_t>(port + 1), wire_beacon(), why, sizeof why)) << why;
     constexpr int SHOT = 80;  // two seconds in
     const fs::path shots = root / "joiner-shots";
     fs::create_directories(shots);
@@ -608,13 +609,13 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
     while (joiner.pid > 0 && Clock::now() < until2) {
         NetPacket p;
         NetEvent e;
-        while ((e = net_poll(&fake_host, &p)) != NET_NOTHING)
+        while ((e = wire_poll(&fake_host, &p)) != NET_NOTHING)
             if (e == NET_PACKET && p.kind == NET_HELLO) {
                 NetPacket no;
                 std::memset(&no, 0, sizeof no);
                 no.kind = NET_REFUSE;
                 std::strcpy(no.version, "0.0.9-other");
-                net_send(&fake_host, no);
+                wire_send(&fake_host, no);
                 refused_at = Clock::now();
             }
         if (waitpid(joiner.pid, &joiner.status, WNOHANG) == joiner.pid)
@@ -626,7 +627,7 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
     EXPECT_GE(Clock::now() - refused_at, std::chrono::seconds(3)) << "the window had no time to tell why";
     EXPECT_TRUE(joiner.says("klavix: the host at 127.0.0.1 plays version 0.0.9-other, this is ")) << joiner.errors();
     EXPECT_FALSE(joiner.says("klavix: playing")) << joiner.errors();
-    net_close(&fake_host);
+    wire_close(&fake_host);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);
     glyphs_init();

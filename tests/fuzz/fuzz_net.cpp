@@ -1,7 +1,7 @@
 // Fuzz target over the network packet reader: any bytes as a datagram from the peer. What the
 // reader accepts must write back to exactly the same bytes and read again to the same packet;
 // its first inputs are packets of every kind. A broken promise prints one line and aborts.
-#include "platform/net.h"
+#include "game/net/wire.h"
 
 #include <cstdio>
 #include <cstdlib>

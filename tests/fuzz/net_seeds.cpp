@@ -1,6 +1,6 @@
 // Writes one packet of every kind into a folder, as the network packet fuzzer's first inputs:
 // net_seeds <folder>
-#include "platform/net.h"
+#include "game/net/wire.h"
 
 #include <cstdio>
 #include <cstring>

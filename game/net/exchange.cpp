@@ -1,0 +1,70 @@
+// The presses both ways: this machine's sent with every frame, repeated until acknowledged, and
+// the peer's taken into the rollback with its acknowledgement, clock and hash.
+#include "game/net/exchange.h"
+
+#include "game/net/confirmed.h"
+#include "game/net/mending.h"
+
+#include <SDL.h>
+#include <string.h>
+
+void send_presses(NetPlay* np)
+{
+    const Rollback& r = np->rb;
+    NetPacket p;
+    memset(&p, 0, sizeof p);
+    p.kind = NET_PRESSES;
+    p.ack = r.remote_upto;
+    const int32_t lead = r.frame - r.remote_upto;
+    p.lead = lead < -128 ? -128 : lead > 127 ? 127 : lead;
+    // Everything the peer has not acknowledged, as far as the ring still holds it: a lost
+    // packet costs nothing while a later one arrives.
+    int32_t first = np->peer_ack;
+    if (first < r.local_upto - (ROLLBACK_INPUTS - ROLLBACK_DELAY_MAX - 1))
+        first = r.local_upto - (ROLLBACK_INPUTS - ROLLBACK_DELAY_MAX - 1);
+    p.first = first;
+    p.count = r.local_upto - first;
+    if (p.count > NET_WORDS_MAX)
+        p.count = NET_WORDS_MAX;
+    for (int32_t k = 0; k < p.count; ++k)
+        p.words[k] = r.local[(first + k) % ROLLBACK_INPUTS];
+    // The hash of the newest frame the peer had confirmed too, as its last packet told: of a
+    // newer one it would have no hash of its own to compare, and a machine that runs behind the
+    // other would never compare at all.
+    int32_t newest = -1;
+    uint32_t hash = 0;
+    p.confirmed = -1;
+    if (rollback_confirmed_hash(&r, &newest, &hash)) {
+        const int32_t peer_has = np->peer_ack + (np->peer_lead < 0 ? np->peer_lead : 0) - 1;
+        int32_t f = newest < peer_has ? newest : peer_has;
+        f = f < r.handed ? f : r.handed - 1;
+        if (f >= 0 && f + 1 >= np->agreed && f > r.frame - ROLLBACK_INPUTS) {
+            p.confirmed = f;
+            p.hash = r.hashes[f % ROLLBACK_INPUTS] ^ np->frames[f % NET_FRAMES].presses;
+        }
+    }
+    p.stamp = SDL_GetTicks();
+    p.echo = np->echo;
+    wire_send(&np->net, p);
+}
+
+void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
+{
+    Rollback* r = &np->rb;
+    np->heard_ms = now;
+    np->peer_started = true;
+    if (p.ack > np->peer_ack)
+        np->peer_ack = p.ack < r->local_upto ? p.ack : r->local_upto;
+    for (int32_t k = 0; k < p.count; ++k)
+        if (!rollback_remote(r, p.first + k, p.words[k]))
+            break;
+    np->echo = p.stamp;
+    np->peer_lead = p.lead;
+    if (p.echo != 0 && now - p.echo < 10000u) {
+        np->samples[np->sampled % 16] = now - p.echo;
+        ++np->sampled;
+    }
+    // The hash of a frame both machines confirmed.
+    hand_confirmed(np, w);
+    check_hash(np, w, p);
+}

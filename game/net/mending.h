@@ -1,0 +1,28 @@
+// Mending a network match whose two games went apart: the hashes of confirmed frames compared,
+// the host's state sent, and the joiner's frames run again from it.
+#pragma once
+
+#include "game/net/netplay_state.h"
+
+// Nothing found apart yet, no state waiting: a match begins. Called by the session's start of play.
+void mend_begin(NetPlay* np);
+
+// The host mends a joiner whose state went astray with its own, at most four times a second
+// at the game's pace, counted in frames so that a joiner that could not yet take one (it ran
+// too far ahead) gets the next before its frames leave the ring the host's take the place of.
+// Called when the peer's hash differs.
+void send_state(NetPlay* np, const World& w);
+
+// The joiner takes the host's state once it has confirmed the frame the state is of: a state
+// that came while this machine ran behind that frame waits for it; one of a frame it can no
+// longer run again from is dropped, and the host sends a newer one. Called at a frame's top.
+void take_state(NetPlay* np, World& w);
+
+// Compares the peer's hash of a confirmed frame with this machine's: alike, the frames up to it
+// are agreed; apart, the host sends its state. A hash of a frame older than one found alike
+// tells nothing new; after a mend, this machine's own hashes of the frames before the host's
+// state are not the host's. Called for each packet of presses, after hand_confirmed.
+void check_hash(NetPlay* np, const World& w, const NetPacket& p);
+
+// Keeps the host's state, with its pixels, until the joiner can take it. Called when one arrives.
+void keep_hosts_state(NetPlay* np, const NetPacket& p);
