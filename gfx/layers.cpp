@@ -70,7 +70,8 @@ void panels_pass(SDL_Surface* screen, const int32_t lives[2], SDL_Surface* frame
     for (int player = 0; player < 2; ++player) {
         const Panel& p = PANELS[player];
         const int x = p.bar.x0;
-        for (int32_t i = 0; i < lives[player]; ++i) {
+        const int32_t markers = lives[player] > PANEL_MARKERS_MOST ? PANEL_MARKERS_MOST : lives[player];
+        for (int32_t i = 0; i < markers; ++i) {
             const int y = p.first_y + p.step_y * static_cast<int>(i);
             rectangleColor(screen, x, y, x + MARKER_SIZE - 1, y + MARKER_SIZE - 1, MARKER_OUTLINE);
             boxColor(screen, x + 1, y + 1, x + MARKER_SIZE - 2, y + MARKER_SIZE - 2, trail[player]);

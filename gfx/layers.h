@@ -46,7 +46,13 @@ SDL_Rect drift_step(Drift& drift, int w, int h);
 // Called first in each compose step.
 void background_window(Display* d, SDL_Surface* background, Drift& drift, SDL_Rect* window);
 
-// Draws both lives bars with a marker per life, into both display buffers (two presents).
+// The markers a lives bar holds: (66 pixels - MARKER_SIZE) / MARKER_PITCH + 1. The rules check
+// that a match has no more lives than this.
+static const int32_t PANEL_MARKERS_MOST = 7;
+
+// Draws both lives bars with a marker per life, into both display buffers (two presents). A
+// count below none draws no markers and one above PANEL_MARKERS_MOST draws a full bar, whatever
+// a replay or a peer claims.
 // Does nothing without a screen. Called by the rally start.
 //
 // Each pass also puts back, from the frame picture, the strip of screen just right of the window

@@ -3,6 +3,7 @@
 #include "game/frame.h"
 #include "game/rules/input.h"
 #include "game/rules/match.h"
+#include "game/rules/ranges.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 #include "headless.h"
@@ -11,7 +12,9 @@
 #include <SDL_gfxPrimitives.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 namespace {
@@ -183,7 +186,43 @@ TEST_F(Rules, HeadOnTakesLivesAndEndsTheMatchOnALostFlag)
         EXPECT_EQ(g.scheme[DRAXEL], ended ? SCHEME_NONE : SCHEME_NORMAL);
         EXPECT_EQ(painted_count(), 0) << "the rally start runs in the crash frame, ended or not";
         expect_at_start("after the crash");
+        // A state the rules reach is one a peer may send; only the lobby of a match ended at
+        // lives of at least none is one a replay may start in.
+        EXPECT_EQ(state_fault(g), nullptr) << state_fault(g);
+        const bool below_none = c.lives_after[PIM] < 0 || c.lives_after[DRAXEL] < 0;
+        EXPECT_STREQ(lobby_state_fault(g), !ended ? "a start that is not a lobby frame" : below_none ? "bad lives" : nullptr);
     }
+}
+
+// Whatever the players steer, every state the rules reach is within the ranges a peer's state is
+// held to: whole matches with random headings and turns, their ends, and the countdowns between.
+TEST_F(Rules, EveryStateThePlayReachesIsWithinTheRanges)
+{
+    std::mt19937 rng(2024);
+    g = GameState{};
+    int matches = 0, frames = 0, lowest_lives = LIVES_PER_MATCH;
+    while (matches < 10 && frames < 100000) {
+        if (g.match_running) {
+            for (int p = PIM; p <= DRAXEL; ++p)
+                if (rng() % 6 == 0) {
+                    g.heading[p] = static_cast<int32_t>(UP + rng() % 4);
+                    g.turn_memory[p] = static_cast<int32_t>(rng() % 3);
+                }
+            match_step(g, out);
+        } else {
+            for (int p = PIM; p <= DRAXEL; ++p)
+                if (g.scheme[p] == SCHEME_NONE && rng() % 20 == 0)
+                    g.scheme[p] = rng() % 2 ? SCHEME_NORMAL : SCHEME_ROTATE;
+            countdown_step(g, out);
+            matches += g.match_running;
+        }
+        ++frames;
+        lowest_lives = std::min({lowest_lives, g.lives[PIM], g.lives[DRAXEL]});
+        const char* fault = state_fault(g);
+        ASSERT_EQ(fault, nullptr) << fault << " in frame " << frames;
+    }
+    EXPECT_EQ(matches, 10);
+    EXPECT_LE(lowest_lives, 0) << "no match was played to its end";
 }
 
 // A reversal after some steps: back onto the start position is safe, onto a trail pixel is not.

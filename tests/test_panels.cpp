@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -135,6 +136,22 @@ TEST_F(Panels, NoLivesLeaveEmptyWhiteBars)
         side_panels(&d, lives);
         expect_lives(lives);
     }
+}
+
+// Lives from a damaged replay or a peer draw at most a full bar, and none below none: a count of
+// billions would otherwise hold the frame for hours.
+TEST_F(Panels, LivesBeyondAMatchDrawAFullBarAtMostAndPromptly)
+{
+    for (const PixelBox& bar : LIVES_BAR)
+        EXPECT_EQ(PANEL_MARKERS_MOST, (bar.y1 - bar.y0 + 1 - MARKER_SIZE) / MARKER_PITCH + 1) << "markers a bar holds";
+    const int32_t lives[2] = {0x7FFFFFFF, -5};
+    const auto began = std::chrono::steady_clock::now();
+    side_panels(&d, lives);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
+    EXPECT_EQ(d.presents, 2);
+    const int32_t shown[2] = {PANEL_MARKERS_MOST, 0};
+    expect_lives(shown);
 }
 
 TEST_F(Panels, NothingToDrawOnIsNotAFault)

@@ -1,14 +1,17 @@
 // The replay format: what a recorder writes is what a playback hands back, frame for frame;
 // the checker's verdict on every cut of a good replay and on damaged headers; a full buffer;
-// replays of format 1, which players keep, read as before.
+// replays of format 1, which players keep, read as before; the state's ranges, in any frame and at
+// a replay's start.
 #include "game/options.h"
 #include "game/replay/replay.h"
 #include "game/replay/viewer.h"
+#include "game/rules/ranges.h"
 #include "tests/replay_format_one.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -264,6 +267,173 @@ TEST(ReplayFormat, DamagedHeadersAndFramesAreRefusedWithTheirFault)
         EXPECT_EQ(replay_check(b.data(), b.size(), &r, why, sizeof why), REPLAY_BAD);
         EXPECT_NE(std::string(why).find(c.fault), std::string::npos) << why;
     }
+}
+
+namespace {
+
+// The words a state is refused with, in any frame and at a replay's start.
+constexpr const char* OFF_FIELD = "a point off the field";
+constexpr const char* STEERING = "a bad heading, turn or control scheme";
+constexpr const char* LIVES = "bad lives";
+constexpr const char* MATCH = "a bad match flag or countdown";
+constexpr const char* NOT_LOBBY = "a start that is not a lobby frame";
+
+// A state in the middle of a match, as a peer may send one.
+GameState mid_match()
+{
+    GameState g;
+    for (int p = PIM; p <= DRAXEL; ++p) {
+        g.x[p] = 86 + 80 * p;
+        g.y[p] = 111;
+        g.lives[p] = 4;
+        g.scheme[p] = SCHEME_NORMAL;
+    }
+    g.match_running = 1;
+    return g;
+}
+
+// What the rules' check for any frame and the replay reader say of a state: null or the words of
+// state_fault, and the reader's verdict with its words, for a replay whose header starts in it.
+struct Verdicts {
+    const char* any_frame;
+    ReplayCheck start;
+    std::string start_why;
+};
+
+Verdicts verdicts(const GameState& any_frame, const GameState& start)
+{
+    ReplayHeader h = plain_header();
+    h.start.game = start;
+    const std::vector<unsigned char> bytes = record({0x1, 0x1, 0x40}, h).bytes;
+    Replay r;
+    char why[160] = "";
+    const ReplayCheck c = replay_check(bytes.data(), bytes.size(), &r, why, sizeof why);
+    return {state_fault(any_frame), c, why};
+}
+
+void expect_verdicts(const Verdicts& v, const char* any_frame, const char* start)
+{
+    if (any_frame)
+        EXPECT_STREQ(v.any_frame, any_frame);
+    else
+        EXPECT_EQ(v.any_frame, nullptr) << v.any_frame;
+    if (start) {
+        EXPECT_EQ(v.start, REPLAY_BAD);
+        EXPECT_NE(v.start_why.find(start), std::string::npos) << v.start_why;
+    } else {
+        EXPECT_EQ(v.start, REPLAY_GOOD) << v.start_why;
+    }
+}
+
+}  // namespace
+
+// Each field of the state at the ends of its range and one past them, in a match's middle (the
+// rules' check, as for a peer's state) and at a replay's start (a lobby frame, the reader's check).
+TEST(StateRanges, EachFieldIsTakenToTheEndsOfItsRangeAndRefusedOnePast)
+{
+    struct Case {
+        const char* field;
+        int32_t& (*at)(GameState&);
+        int32_t value;
+        const char* any_frame;  // the words it is refused with in a match's middle, or null
+        const char* start;      // the words it is refused with at a replay's start, or null
+    };
+    using At = int32_t& (*)(GameState&);
+    const At pim_x = [](GameState& g) -> int32_t& { return g.x[PIM]; };
+    const At draxel_x = [](GameState& g) -> int32_t& { return g.x[DRAXEL]; };
+    const At pim_y = [](GameState& g) -> int32_t& { return g.y[PIM]; };
+    const At draxel_heading = [](GameState& g) -> int32_t& { return g.heading[DRAXEL]; };
+    const At pim_turn = [](GameState& g) -> int32_t& { return g.turn_memory[PIM]; };
+    const At pim_lives = [](GameState& g) -> int32_t& { return g.lives[PIM]; };
+    const At draxel_lives = [](GameState& g) -> int32_t& { return g.lives[DRAXEL]; };
+    const At draxel_lost = [](GameState& g) -> int32_t& { return g.lost[DRAXEL]; };
+    const At pim_scheme = [](GameState& g) -> int32_t& { return g.scheme[PIM]; };
+    const At running = [](GameState& g) -> int32_t& { return g.match_running; };
+    const At countdown = [](GameState& g) -> int32_t& { return g.countdown; };
+    const Case cases[] = {
+        {"pim's x", pim_x, -1, OFF_FIELD, OFF_FIELD},
+        {"pim's x", pim_x, 0, nullptr, nullptr},
+        {"pim's x", pim_x, 252, nullptr, nullptr},
+        {"pim's x", pim_x, 253, OFF_FIELD, OFF_FIELD},
+        {"draxel's x", draxel_x, 253, OFF_FIELD, OFF_FIELD},
+        {"draxel's x", draxel_x, INT32_MIN, OFF_FIELD, OFF_FIELD},
+        {"pim's y", pim_y, -1, OFF_FIELD, OFF_FIELD},
+        {"pim's y", pim_y, 223, nullptr, nullptr},
+        {"pim's y", pim_y, 224, OFF_FIELD, OFF_FIELD},
+        {"draxel's heading", draxel_heading, 0, STEERING, STEERING},
+        {"draxel's heading", draxel_heading, UP, nullptr, nullptr},
+        {"draxel's heading", draxel_heading, LEFT, nullptr, nullptr},
+        {"draxel's heading", draxel_heading, 5, STEERING, STEERING},
+        {"pim's turn", pim_turn, -1, STEERING, STEERING},
+        {"pim's turn", pim_turn, TURN_RIGHT, nullptr, nullptr},
+        {"pim's turn", pim_turn, 3, STEERING, STEERING},
+        {"pim's control scheme", pim_scheme, -1, STEERING, STEERING},
+        {"pim's control scheme", pim_scheme, SCHEME_NONE, nullptr, nullptr},
+        {"pim's control scheme", pim_scheme, 3, STEERING, STEERING},
+        // Both heads on one painted pixel take a last life to -1: a match ends there, and its
+        // lobby keeps it, but a replay never started from it.
+        {"pim's lives", pim_lives, -2, LIVES, LIVES},
+        {"pim's lives", pim_lives, -1, nullptr, LIVES},
+        {"draxel's lives", draxel_lives, -1, nullptr, LIVES},
+        {"pim's lives", pim_lives, 0, nullptr, nullptr},
+        {"pim's lives", pim_lives, 7, nullptr, nullptr},
+        {"pim's lives", pim_lives, 8, LIVES, LIVES},
+        {"draxel's lives", draxel_lives, INT32_MAX, LIVES, LIVES},
+        {"draxel's lost flag", draxel_lost, -1, LIVES, LIVES},
+        {"draxel's lost flag", draxel_lost, 1, nullptr, nullptr},
+        {"draxel's lost flag", draxel_lost, 2, LIVES, LIVES},
+        {"the match flag", running, -1, MATCH, NOT_LOBBY},
+        {"the match flag", running, 0, nullptr, nullptr},
+        {"the match flag", running, 1, nullptr, NOT_LOBBY},
+        {"the match flag", running, 2, MATCH, NOT_LOBBY},
+        // The countdown goes from 1 to idle in one step: 0 is never seen.
+        {"the countdown", countdown, -2, MATCH, NOT_LOBBY},
+        {"the countdown", countdown, COUNTDOWN_IDLE, nullptr, nullptr},
+        {"the countdown", countdown, 0, MATCH, NOT_LOBBY},
+        {"the countdown", countdown, 1, nullptr, nullptr},
+        {"the countdown", countdown, 119, nullptr, nullptr},
+        {"the countdown", countdown, 120, MATCH, NOT_LOBBY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.value));
+        GameState any_frame = mid_match();
+        c.at(any_frame) = c.value;
+        GameState start;
+        c.at(start) = c.value;
+        expect_verdicts(verdicts(any_frame, start), c.any_frame, c.start);
+        EXPECT_STREQ(lobby_state_fault(start), c.start);
+    }
+}
+
+// A state with several faults is told by the first: the match's own values, then pim's, then
+// draxel's, and for one player a point, then the steering, then the lives, as the reader always told.
+TEST(StateRanges, OfSeveralFaultsTheFirstIsTold)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(GameState&);
+        const char* any_frame;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"pim's lives -1 and draxel off the field",
+         [](GameState& g) { g.lives[PIM] = -1; g.y[DRAXEL] = 300; }, OFF_FIELD, LIVES},
+        {"pim's scheme 3 and lives 8", [](GameState& g) { g.scheme[PIM] = 3; g.lives[PIM] = 8; }, STEERING, STEERING},
+        {"draxel's lives 9 and pim's x 999",
+         [](GameState& g) { g.lives[DRAXEL] = 9; g.x[PIM] = 999; }, OFF_FIELD, OFF_FIELD},
+        {"the match flag 2 and pim off the field",
+         [](GameState& g) { g.match_running = 2; g.x[PIM] = -5; }, MATCH, NOT_LOBBY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameState any_frame = mid_match();
+        c.damage(any_frame);
+        GameState start;
+        c.damage(start);
+        expect_verdicts(verdicts(any_frame, start), c.any_frame, c.start);
+    }
+    EXPECT_EQ(state_fault(mid_match()), nullptr);
+    EXPECT_EQ(state_fault(GameState()), nullptr);
 }
 
 // A buffer that runs out keeps every frame it took, playable, and takes no more.

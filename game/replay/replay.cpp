@@ -18,6 +18,7 @@
 #include "game/computer/computer.h"
 #include "game/rules/bytes.h"
 #include "game/rules/match.h"
+#include "game/rules/ranges.h"
 #include "gfx/layout.h"
 
 #include <stdio.h>
@@ -121,20 +122,11 @@ bool drift_ok(float pos, float step)
 // replay starts at a lobby frame with every value within the rules' own ranges.
 const char* start_fault(const ReplayStart& s)
 {
-    const GameState& g = s.game;
     if (!in(s.frame_counter, 0, 2))
         return "a bad frame counter";
-    if (g.match_running != 0 || !(g.countdown == COUNTDOWN_IDLE || in(g.countdown, 1, COUNTDOWN_FRAMES)))
-        return "a start that is not a lobby frame";
-    for (int p = PIM; p <= DRAXEL; ++p) {
-        if (!in(g.x[p], 0, FIELD_LAST_X) || !in(g.y[p], 0, FIELD_LAST_Y))
-            return "a point off the field";
-        if (!in(g.heading[p], UP, LEFT) || !in(g.turn_memory[p], TURN_NONE, TURN_RIGHT) ||
-            !in(g.scheme[p], SCHEME_NORMAL, SCHEME_NONE))
-            return "a bad heading, turn or control scheme";
-        if (!in(g.lives[p], 0, LIVES_PER_MATCH) || !in(g.lost[p], 0, 1))
-            return "bad lives";
-    }
+    const char* fault = lobby_state_fault(s.game);
+    if (fault)
+        return fault;
     if (!drift_ok(s.drift.x, s.drift.step_x) || !drift_ok(s.drift.y, s.drift.step_y))
         return "a bad background drift";
     if (!in(s.wins[PIM], 0, WINS_MOST) || !in(s.wins[DRAXEL], 0, WINS_MOST))

@@ -47,15 +47,15 @@ struct GameState {
 };
 
 // Every field of GameState, once, in the order a replay's header keeps them: each player field
-// for both seats, then the match's own. The state's hash, a replay's header and its checks and
-// the network's state packet are all made from this list.
+// for both seats, then the match's own. The state's hash, a replay's header, the network's state
+// packet and the values' ranges (ranges.cpp) are all made from this list.
 #define GAME_STATE_PLAYER_FIELDS(X) X(x) X(y) X(heading) X(turn_memory) X(lives) X(lost) X(scheme)
 #define GAME_STATE_MATCH_FIELDS(X) X(match_running) X(countdown)
 
 #define GAME_STATE_COUNT_ONE(name) +1
 enum {
-    GAME_STATE_VALUES = 2 * (0 GAME_STATE_PLAYER_FIELDS(GAME_STATE_COUNT_ONE)) +
-                        (0 GAME_STATE_MATCH_FIELDS(GAME_STATE_COUNT_ONE))
+    GAME_STATE_PLAYER_VALUES = 2 * (0 GAME_STATE_PLAYER_FIELDS(GAME_STATE_COUNT_ONE)),
+    GAME_STATE_VALUES = GAME_STATE_PLAYER_VALUES + (0 GAME_STATE_MATCH_FIELDS(GAME_STATE_COUNT_ONE))
 };
 #undef GAME_STATE_COUNT_ONE
 
