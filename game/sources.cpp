@@ -2,8 +2,8 @@
 #include "game/sources.h"
 #include "platform/say.h"
 
+#include "game/recordings.h"
 #include "game/rules/input.h"
-#include "game/desktop/labels.h"
 #if KLAVIX_NETWORK
 #include "game/net/netplay.h"
 #endif
@@ -121,7 +121,7 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
     }
 }
 
-bool sources_hold(Sources* s, World& w, uint32_t people)
+bool sources_hold(Sources* s, World& w, Labels* labels, uint32_t people)
 {
 #if KLAVIX_NETWORK
     if (s->kind == SOURCE_NET)
@@ -135,7 +135,7 @@ bool sources_hold(Sources* s, World& w, uint32_t people)
         s->viewer.step = false;
         return false;
     }
-    labels_waiting(w);
+    labels_waiting(w, *labels);
     SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
     return true;
 }
@@ -182,4 +182,16 @@ bool sources_quit(Sources* s)
         return true;
     s->played_out = true;
     return false;
+}
+
+void labels_update(Labels* l, const Sources& s, const Recordings& r)
+{
+    l->kind = s.kind == SOURCE_REPLAY ? LABEL_REPLAY
+              : s.kind == SOURCE_DEMO ? LABEL_DEMO
+              : s.kind == SOURCE_NET  ? LABEL_NET
+                                      : LABEL_LIVE;
+    l->speed = s.viewer.speed;
+    l->paused = s.viewer.paused;
+    // A network match plays no replay: F5 waits for the run at this machine.
+    l->last_match = s.kind != SOURCE_NET && r.last.used > REPLAY_HEADER_BYTES;
 }

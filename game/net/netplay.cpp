@@ -70,7 +70,10 @@ void window_text(const char* in, char* out, size_t capacity)
 // The window shows the network's lines, turned toward this machine's player.
 void show_lines(const NetPlay* np, World& w)
 {
-    Labels& labels = w.session.labels;
+    (void)w;
+    if (!np->labels)
+        return;
+    Labels& labels = *np->labels;
     labels.net_seat = np->seat;
     for (int i = 0; i < 3; ++i)
         labels.net[i] = np->lines[i];
@@ -331,7 +334,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->stand_was_on = w.stand.on;
     stand_end(&w.stand);
     w.stand.on = true;
-    w.stand.confirm_first = true;
+    w.confirm_first = true;
     np->stood = 0;
     np->agreed = np->sounded = np->recorded = 0;
     np->peer_started = false;
@@ -372,7 +375,8 @@ void tell_counts(const NetPlay* np)
 void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const char* shown)
 {
     tell(np, w, line, shown, "the network match is over", "the game plays on here");
-    w.session.labels.note_left = NET_NOTE_FRAMES;
+    if (np->labels)
+        np->labels->note_left = NET_NOTE_FRAMES;
     if (np->phase == NETPLAY_PLAYING)
         tell_counts(np);
     if (np->phase == NETPLAY_PLAYING)
@@ -386,7 +390,7 @@ void end_play(NetPlay* np, World& w, Recordings* rec, const char* line, const ch
     if (np->phase == NETPLAY_PLAYING) {
         stand_end(&w.stand);
         w.stand.on = np->stand_was_on;
-        w.stand.confirm_first = false;
+        w.confirm_first = false;
     }
     np->phase = NETPLAY_OFF;
     np->ended = true;

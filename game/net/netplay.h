@@ -11,6 +11,8 @@
 #include "game/net/rollback.h"
 #include "platform/net.h"
 
+struct Labels;
+
 #include <stdint.h>
 
 enum NetPhase {
@@ -74,10 +76,11 @@ struct NetPlay {
     char lines[3][40];   // what the window says of the network, for the player at this machine
     Computer* computer;  // this machine's computer, told to look again after a rollback
     Recordings* rec;     // where the confirmed frames go
+    Labels* labels;      // what the window says, held by the main routine; null: nothing
     Rollback rb;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), computer(0), rec(0)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), computer(0), rec(0), labels(0)
     {
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';

@@ -6,6 +6,7 @@
 #include "game/computer/computer.h"
 #include "game/rules/input.h"
 #include "game/desktop/pause.h"
+#include "game/desktop/stand_view.h"
 #include "gfx/layers.h"
 #include "platform/display.h"
 
@@ -103,12 +104,11 @@ void stand_kept(const Stand& from, RollbackStand* to)
 // The stand as a frame kept it. Whether its marks are on the screen is the screen's: a stand
 // put back in the middle is the same crash's, since a frame is run again only after a
 // prediction, and a crash is marked only once confirmed.
-void stand_of(const RollbackStand& from, Stand* to)
+void stand_of(const RollbackStand& from, Stand* to, StandView* view)
 {
-    if (from.left <= 0 || to->left <= 0)
-        to->marked = false;
+    if (view && (from.left <= 0 || to->left <= 0))
+        view->marked = false;
     to->left = from.left;
-    to->fresh = false;
     for (int p = PIM; p <= DRAXEL; ++p) {
         to->crashed[p] = from.crashed[p] != 0;
         to->x[p] = from.x[p];
@@ -147,7 +147,7 @@ void restore(Rollback* r, World& w, int32_t frame)
     w.wins[PIM] = s.wins[PIM];
     w.wins[DRAXEL] = s.wins[DRAXEL];
     w.frame_counter = s.frame_counter;
-    stand_of(s.stand, &w.stand);
+    stand_of(s.stand, &w.stand, r->view);
     r->frame = frame;
 }
 
@@ -273,7 +273,7 @@ int32_t rollback_mend(Rollback* r, World& w)
         advance(r, w);
     if (r->wipes != wipes)
         r->retrace = -1;  // the frames run again wiped the playfield
-    if (r->panels_stale && w.out.display && !w.stand.confirm_first)
+    if (r->panels_stale && w.out.display && !w.confirm_first)
         side_panels(w.out.display, w.game.lives, w.out.frame_picture, w.out.trail);
     r->panels_stale = false;
     if (depth > r->deepest)
@@ -322,9 +322,10 @@ bool rollback_stand(Rollback* r, World& w, uint32_t local)
     rollback_snapshot(r);  // the peer's presses this frame are predicted as any other frame's
     // The crash began the stand in the frame before its first frame.
     const int32_t crash = r->frame - 1 - (STAND_FRAMES - 1 - st.left);
-    st.confirmed = crash < r->confirmed;
+    if (r->view)
+        r->view->confirmed = crash < r->confirmed;
     if (w.out.display) {
-        stand_marks(&st, w.out.display->screen, w.out.trail);
+        stand_marks(r->view, st, w.confirm_first, w.out.display->screen, w.out.trail);
         display_present(w.out.display);
     }
     rollback_ran(r, w);
@@ -333,7 +334,9 @@ bool rollback_stand(Rollback* r, World& w, uint32_t local)
 
 void rollback_confirming(const Rollback* r, World& w)
 {
-    w.stand.confirmed = r->frame < r->remote_upto && r->confirmed == r->frame;
+    (void)w;
+    if (r->view)
+        r->view->confirmed = r->frame < r->remote_upto && r->confirmed == r->frame;
 }
 
 bool rollback_ready(const Rollback* r)
@@ -376,7 +379,7 @@ void rollback_ran(Rollback* r, const World& w)
     ++r->frame;
     confirm(r);
     // The lives bars of the newest confirmed frame, as a crash is shown: once it is confirmed.
-    if (!w.stand.confirm_first || !w.out.display)
+    if (!w.confirm_first || !w.out.display)
         return;
     const int32_t* lives = r->confirmed == r->frame ? w.game.lives : r->saved[r->confirmed % ROLLBACK_SAVED].game.lives;
     if (lives[PIM] != r->panel_lives[PIM] || lives[DRAXEL] != r->panel_lives[DRAXEL]) {

@@ -43,6 +43,8 @@ struct RollbackSave {
 
 enum RollbackCheck { CHECK_UNKNOWN, CHECK_SAME, CHECK_DIFFERENT };
 
+struct StandView;
+
 struct Rollback {
     int32_t seat;           // the local seat
     uint32_t seat_bits[2];  // each seat's controls in the snapshot
@@ -70,6 +72,7 @@ struct Rollback {
     uint32_t redone;
     uint32_t undone[2 * ROLLBACK_SAVED];
     uint32_t log[ROLLBACK_LOG];  // trail pixels: x, y << 8, player << 16
+    StandView* view;  // what the screen shows of a stand, kept by whoever draws; null: nothing
 };
 
 struct Computer;

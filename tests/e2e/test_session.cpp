@@ -4,6 +4,7 @@
 #include "colour_vision.h"
 #include "e2e.h"
 #include "game/desktop/pause.h"
+#include "game/desktop/score.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/layout.h"
