@@ -11,9 +11,9 @@
 #include "game/net/rollback.h"
 #include "platform/net.h"
 
-struct Labels;
-
 #include <stdint.h>
+
+struct Labels;
 
 enum NetPhase {
     NETPLAY_OFF,       // no network: the run plays at one machine
