@@ -2,10 +2,10 @@
 #include "game/frame.h"
 #include "platform/say.h"
 
-#include "game/rules/input.h"
+#include "game/desktop/labels.h"
+#include "game/desktop/score.h"
+#include "game/desktop/stand_view.h"
 #include "game/rules/lobby.h"
-#include "game/options.h"
-#include "game/desktop/pause.h"
 #include "gfx/pictures.h"
 #include "platform/display.h"
 #include "platform/sound.h"
@@ -81,14 +81,14 @@ void world_restore(World& w, const ReplayStart& s)
     side_panels(w.out.display, s.game.lives, w.out.frame_picture, w.out.trail);
 }
 
-void frame_begin(World& w)
+void frame_begin(World& w, bool score)
 {
     if (w.frame_counter < 2)
         base_layer(w.out.display, w.out.frame_picture);
     const bool lobby = !w.game.match_running;
     if (lobby) {
         lobby_texts(w.game, w.out.playfield, w.choice_names);
-        if (w.session.desktop)
+        if (score)
             lobby_score(w.wins, w.out.playfield);
     }
     world_lobby_step(w);
@@ -96,17 +96,64 @@ void frame_begin(World& w)
         countdown_digit(w.game, w.out.playfield);
 }
 
-void frame_end(World& w)
+void frame_end(World& w, Labels* labels, StandView* view)
 {
     world_match_step(w);
     // A crash's stand shows the window as the frame before it did, the crash points marked.
-    w.session.labels.standing = stand_fresh(w.stand);
-    if (w.session.labels.standing) {
-        stand_marks(&w.stand, w.out.display->screen, w.out.trail);
+    const bool standing = stand_begun(w.stand);
+    if (labels)
+        labels->standing = standing;
+    if (standing) {
+        if (view) {
+            view->marked = false;  // a new crash's
+            stand_marks(view, w.stand, w.confirm_first, w.out.display->screen, w.out.trail);
+        }
     } else {
         background_window(w.out.display, w.background, w.drift, &w.window);
         SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &w.window);
     }
-    labels_draw(&w.session.labels, w.game, w.out.display->screen);
+    if (labels)
+        labels_draw(labels, w.game, w.out.display->screen);
     display_present(w.out.display);
+}
+
+namespace {
+
+void shown_stand(void* context, const World& w, bool confirmed)
+{
+    StandView* v = static_cast<StandView*>(context);
+    v->confirmed = confirmed;
+    if (!w.out.display)
+        return;
+    stand_marks(v, w.stand, w.confirm_first, w.out.display->screen, w.out.trail);
+    display_present(w.out.display);
+}
+
+void confirming(void* context, bool confirmed)
+{
+    static_cast<StandView*>(context)->confirmed = confirmed;
+}
+
+void panels(void* context, const World& w, const int32_t lives[2])
+{
+    (void)context;
+    side_panels(w.out.display, lives, w.out.frame_picture, w.out.trail);
+}
+
+void unmarked(void* context)
+{
+    static_cast<StandView*>(context)->marked = false;
+}
+
+}  // namespace
+
+RollbackScreen frame_rollback_screen(StandView* view)
+{
+    RollbackScreen s;
+    s.context = view;
+    s.stand = shown_stand;
+    s.confirming = confirming;
+    s.panels = panels;
+    s.unmarked = unmarked;
+    return s;
 }

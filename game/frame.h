@@ -1,7 +1,10 @@
-// One frame of the game, in the fixed order the loop runs it; the input step in between
-// belongs to the caller, who owns the button device and SDL's event queue.
+// One frame of the game, in the fixed order the loop runs it: the base layer and the lobby
+// step, then the input step, then the match step and the compose step. The input step between
+// them is the frame loop's: it reads the machine through the platform's host (the button
+// device, SDL's events, the keys, the pads) and hands the snapshot to the rules.
 #pragma once
 
+#include "game/net/rollback_data.h"
 #include "game/replay/replay.h"
 #include "game/rules/world.h"
 
@@ -29,11 +32,22 @@ ReplayStart replay_start_of(const World& w);
 // picture and side panels). Called when a playback begins and when it ends.
 void world_restore(World& w, const ReplayStart& s);
 
-// The base layer in the first two frames, then the lobby step while no match runs.
-// Called by the frame loop at the start of each frame.
-void frame_begin(World& w);
+struct Labels;
+struct StandView;
 
-// The match step while a match runs, then the compose step and the present.
-// Called by the frame loop at the end of each frame.
-void frame_end(World& w);
+// The base layer in the first two frames, then the lobby step while no match runs; score: the
+// lobby shows the running score (a desktop's). Called by the frame loop at the start of each
+// frame that runs the rules, before its input step.
+void frame_begin(World& w, bool score = false);
 
+// The match step while a match runs, then the compose step and the present: the window, or in
+// the frame a stand begins the crash marked over the window as it stood (view keeps what is
+// marked; null: nothing is), then the labels (null: none) over it. Called by the frame loop at
+// the end of each frame that runs the rules, after its input step.
+void frame_end(World& w, Labels* labels = NULL, StandView* view = NULL);
+
+// What the screen shows of a network match's rollback, into view: a stand's marks and its
+// present, whether the frame about to run would show a crash, the side panels' lives. The
+// rollback hands these up; drawing and presenting stay the live frame's. Called by start-up for
+// network play, and by the tests that run two machines.
+RollbackScreen frame_rollback_screen(StandView* view);

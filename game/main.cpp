@@ -8,9 +8,10 @@
 #endif
 #include "game/options.h"
 #include "game/desktop/pause.h"
+#include "game/desktop/session.h"
+#include "game/desktop/stand_view.h"
 #include "game/recordings.h"
 #include "game/sources.h"
-#include "game/rules/stand.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/pictures.h"
@@ -38,6 +39,8 @@ Keyboard keyboard;
 Pads pads;
 Host host;
 Desktop desktop;  // the settings file, the music and the lobby's names
+Session session;  // the desktop's pause and labels, around the world's rules
+StandView stand_view;  // what the screen shows of a crash's stand
 Computer computers[2];  // the computer's seat; in the demo pim's, then draxel's
 int32_t demo_matches = 0;  // matches the demo has begun; each gets variants of its own
 uint32_t people_bits = ~0u;  // what keys and pads may press: not the computer's seat's controls
@@ -70,6 +73,7 @@ bool start_up()
 {
     std::srand(static_cast<unsigned>(getpid()));
     glyphs_init();
+    // Fixed words: the handheld's launcher scripts and logs look for these lines; do not change them.
     std::puts("here2");
     if (!buttons_open(&buttons)) {
         std::puts("GPIO OPEN FAIL");
@@ -78,7 +82,7 @@ bool start_up()
     display.start_fullscreen = options.fullscreen != NULL;
     display.given_w = options.screen_w;
     display.given_h = options.screen_h;
-    world.session.desktop = sources.desktop = DESKTOP;
+    session.desktop = sources.desktop = DESKTOP;
     desktop.music_on = !options.no_music;
 #if !KLAVIX_HANDHELD
     desktop_settings(&desktop, &options, &display, &world);
@@ -94,7 +98,7 @@ bool start_up()
     display_start(&display);
     world_start(world);
 #if !KLAVIX_HANDHELD
-    desktop_names(&desktop, options, &keyboard, pads, &world);  // SDL knows key names by now
+    desktop_names(&desktop, options, &keyboard, pads, &world, &session);  // SDL knows key names by now
 #endif
     host_open(&host, &buttons, &display, &keyboard, &pads);
     sources.kind = options.demo ? SOURCE_DEMO : SOURCE_LIVE;
@@ -102,16 +106,31 @@ bool start_up()
     recordings_make(&recordings, options.record);
     splash_picture = picture_splash();
     splash_sequence(&display, splash_picture);
-    world.session.labels.on = DESKTOP;
+    session.labels.on = DESKTOP;
     if (options.replay)
         sources_play(&sources, world, &replay, true);
 #if KLAVIX_NETWORK
+    netplay.rb.screen = frame_rollback_screen(&stand_view);
     if (!netplay_start(&netplay, options, &computers[0], &recordings))
         return false;
     sources.net = &netplay;
     sources.kind = netplay_on(&netplay) ? SOURCE_NET : sources.kind;
 #endif
     return true;
+}
+
+// The input step's read of the machine, once a frame: the button word, SDL's events, the keys and
+// the pads. A quit event ends the run at once; everything else it asks for waits in `in` for the
+// top of the next frame, while `people` is the people's part of this frame's snapshot.
+HostFrame in = HostFrame();  // before the first read: nothing pressed, nothing asked
+uint32_t people = 0;
+void read_input()
+{
+    host.own_keys = DESKTOP || sources.kind == SOURCE_REPLAY;
+    host_frame(&host, &in);
+    if (in.quit)
+        leave();
+    people = session_snapshot(session, in, sources_pausable(&sources), (in.buttons | in.pads | in.keys) & people_bits);
 }
 
 }  // namespace
@@ -133,22 +152,19 @@ int main(int argc, char** argv)
     if (!start_up())
         std::exit(1);
 
-    HostFrame in;
     for (;;) {
-        // The machine's side first, then every change of who plays, before anything runs.
-        host.own_keys = DESKTOP || sources.kind == SOURCE_REPLAY;
-        host_frame(&host, &in);
-        if (in.quit)
-            leave();
+        // The top of the frame: what the last frame's read asked for is made now, before anything
+        // runs (a change of who plays, the pause, a display switch), as the handheld's frame
+        // loop leaves its own input to the input step after the lobby step.
 #if !KLAVIX_HANDHELD
         desktop_keys(&desktop, in, display);
 #endif
         if (sources_pausable(&sources))
-            session_events(world.session, in);
-        const uint32_t people = session_snapshot(world.session, (in.buttons | in.pads | in.keys) & people_bits);
-        if (sources_pausable(&sources) && session_paused(world.session)) {
+            session_events(session, in);
+        if (sources_pausable(&sources) && session_paused(session)) {
             // A paused frame runs neither the rules nor the computers and records nothing.
-            if (pause_frame(world, people))
+            read_input();
+            if (pause_frame(world, session, people))
                 leave();
             continue;
         }
@@ -158,17 +174,28 @@ int main(int argc, char** argv)
             leave();
         if (change == CHANGE_DEMO_OVER)
             computers_start();
-        if (change != CHANGE_NONE)
+        if (change != CHANGE_NONE) {
             stand_end(&world.stand);
-        labels_update(&world.session.labels, sources, recordings);
-        if (sources_hold(&sources, world, people))
+            stand_view = StandView();
+        }
+        labels_update(&session.labels, sources, recordings);
+        // A frame that may run no rules reads the machine first, having no lobby step: a stand, a
+        // paused playback, and a network match, whose rollback decides the frame with the presses.
+        const bool may_hold = world.stand.left > 0 || sources.kind == SOURCE_NET ||
+                              (sources.kind == SOURCE_REPLAY && sources.viewer.paused);
+        if (may_hold)
+            read_input();
+        if (sources_hold(&sources, world, &session.labels, people))
             continue;  // a paused playback, a network match waiting for the peer or standing
         if (stand_frame(&world.stand, &display))
             continue;  // the rules, the computers and the recordings wait, as in a pause
         recordings_begin(&recordings, world, sources.kind, change == CHANGE_DEMO_OVER, computers);
-        // The frame: the lobby step, one snapshot from its source to every reader, the rules, the sounds.
+        // The frame: the lobby step, the input step (the machine's read, one snapshot from its
+        // source to every reader), the rules, the sounds.
         const GameState before = world.game;
-        frame_begin(world);
+        frame_begin(world, session.desktop);
+        if (!may_hold)
+            read_input();
         uint32_t moves = 0;
         if (sources.kind != SOURCE_REPLAY)
             moves = computer_buttons(&computers[0], world.game, world.out.playfield) |
@@ -177,7 +204,7 @@ int main(int argc, char** argv)
         recordings_add(&recordings, sources.kind, snapshot);
         if (world_input(world, snapshot) && sources_quit(&sources))
             leave();
-        frame_end(world);
+        frame_end(world, &session.labels, &stand_view);
         sources_ran(&sources, world);
         if (sources.kind != SOURCE_NET)  // a network match's frames are heard once confirmed
             sound_effects(frame_effects(before, world.game));
@@ -189,6 +216,6 @@ int main(int argc, char** argv)
             computers_start();
         }
         if (sources_pausable(&sources))
-            session_frame_done(world.session, world.game);
+            session_frame_done(session, world.game);
     }
 }

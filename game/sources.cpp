@@ -2,8 +2,8 @@
 #include "game/sources.h"
 #include "platform/say.h"
 
+#include "game/recordings.h"
 #include "game/rules/input.h"
-#include "game/desktop/labels.h"
 #if KLAVIX_NETWORK
 #include "game/net/netplay.h"
 #endif
@@ -121,11 +121,39 @@ SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t peo
     }
 }
 
-bool sources_hold(Sources* s, World& w, uint32_t people)
+namespace {
+
+// The window says what the network is doing: its lines from the moment it has any, and for a
+// while in the lobby after a network match ended.
+void network_labels(const Sources& s, Labels* l)
 {
 #if KLAVIX_NETWORK
-    if (s->kind == SOURCE_NET)
-        return netplay_hold(s->net, w, people);
+    const NetPlay* np = s.net;
+    if (!np || !np->shown)
+        return;
+    l->net_seat = np->seat;
+    for (int i = 0; i < 3; ++i)
+        l->net[i] = np->lines[i];
+    if (np->ended_note) {
+        l->note_left = NET_NOTE_FRAMES;
+        s.net->ended_note = false;
+    }
+#else
+    (void)s;
+    (void)l;
+#endif
+}
+
+}  // namespace
+
+bool sources_hold(Sources* s, World& w, Labels* labels, uint32_t people)
+{
+#if KLAVIX_NETWORK
+    if (s->kind == SOURCE_NET) {
+        const bool held = netplay_hold(s->net, w, people);
+        network_labels(*s, labels);
+        return held;
+    }
 #else
     (void)people;
 #endif
@@ -135,7 +163,7 @@ bool sources_hold(Sources* s, World& w, uint32_t people)
         s->viewer.step = false;
         return false;
     }
-    labels_waiting(w);
+    labels_waiting(w, *labels);
     SDL_Delay(1000 / FRAME_RATE);  // a paused playback: the world stands still
     return true;
 }
@@ -182,4 +210,17 @@ bool sources_quit(Sources* s)
         return true;
     s->played_out = true;
     return false;
+}
+
+void labels_update(Labels* l, const Sources& s, const Recordings& r)
+{
+    l->kind = s.kind == SOURCE_REPLAY ? LABEL_REPLAY
+              : s.kind == SOURCE_DEMO ? LABEL_DEMO
+              : s.kind == SOURCE_NET  ? LABEL_NET
+                                      : LABEL_LIVE;
+    l->speed = s.viewer.speed;
+    l->paused = s.viewer.paused;
+    // A network match plays no replay: F5 waits for the run at this machine.
+    l->last_match = s.kind != SOURCE_NET && r.last.used > REPLAY_HEADER_BYTES;
+    network_labels(s, l);
 }

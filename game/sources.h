@@ -4,6 +4,7 @@
 // network match ending, and made at the top of a frame, never inside one.
 #pragma once
 
+#include "game/desktop/labels.h"
 #include "game/frame.h"
 #include "game/replay/replay.h"
 #include "game/replay/viewer.h"
@@ -57,7 +58,8 @@ void sources_play(Sources* s, World& w, const Replay* replay, bool whole_run);
 // null); on a desktop any key or pad ends the demo; in a network match, what the peer sent and
 // the frames run again where a prediction was wrong. people is the people's part of the
 // frame's snapshot; anyone tells whether a key or a pad of the people's was pressed.
-// Called by the frame loop once per frame, after the machine's input is read.
+// Called by the frame loop at the top of every frame, with the last frame's read of the machine
+// (in, people, anyone): what the machine asked is made one frame after it was read.
 SourceChange sources_top(Sources* s, World& w, const HostFrame& in, uint32_t people, bool anyone,
                          const Replay* last);
 
@@ -72,8 +74,10 @@ inline bool sources_pausable(const Sources* s)
 // Whether this frame runs no rules, having waited or stood: a paused playback not stepping (the
 // window shows what its labels now say), a network match waiting for the peer, or a frame of a
 // network match's stand after a crash (people still go to the peer). Otherwise a network match
-// keeps the state the frame starts from. Called after sources_top.
-bool sources_hold(Sources* s, World& w, uint32_t people);
+// keeps the state the frame starts from. A paused playback shows what labels say. Called after
+// sources_top, once the frame's input step has read the machine (people) where the frame may
+// hold.
+bool sources_hold(Sources* s, World& w, Labels* labels, uint32_t people);
 
 // The frame's snapshot from the source: the people's presses with the computer's, the
 // computers' alone, the replay's next frame, or this machine's seat with the peer's, real or
@@ -89,3 +93,9 @@ void sources_ran(Sources* s, const World& w);
 // next frame's top; in a network match only this machine's own chord counts, at the frame's
 // top. Returns whether the game should end. Called by the frame loop.
 bool sources_quit(Sources* s);
+
+struct Recordings;
+
+// Takes what the labels say from who makes the snapshot and what is kept to watch. Called by the
+// frame loop once the top of a frame has made its changes.
+void labels_update(Labels* l, const Sources& s, const Recordings& r);

@@ -3,6 +3,7 @@
 // rolled back and replayed in every frame ends each frame with the straight run's state and
 // playfield.
 #include "game/computer/computer.h"
+#include "game/desktop/stand_view.h"
 #include "game/frame.h"
 #include "game/rules/input.h"
 #include "game/net/resync.h"
@@ -29,6 +30,7 @@ constexpr long FRAME_LIMIT = 200000;
 struct Machine {
     std::unique_ptr<World> world = std::make_unique<World>();
     std::unique_ptr<Rollback> rb = std::make_unique<Rollback>();
+    std::unique_ptr<StandView> view = std::make_unique<StandView>();  // what the screen shows of a stand
     std::vector<uint32_t> confirmed;  // confirmed snapshots, in order
     std::vector<uint32_t> hashes;     // their states' hashes
 };
@@ -47,6 +49,7 @@ protected:
         world_start(*m.world);
         m.world->frame_counter = 2;
         rollback_begin(m.rb.get(), *m.world, seat, delay);
+        m.rb->screen = frame_rollback_screen(m.view.get());
     }
 
     // One frame in the frame loop's order; `local` gives the local presses from the state
@@ -76,7 +79,7 @@ protected:
         rollback_local(m.rb.get(), local());
         const uint32_t snapshot = rollback_snapshot(m.rb.get());
         world_input(*m.world, snapshot);
-        frame_end(*m.world);
+        frame_end(*m.world, nullptr, m.view.get());
         rollback_ran(m.rb.get(), *m.world);
         confirm(m);
         return true;
@@ -203,7 +206,7 @@ TEST_F(RollbackPlay, AComputerRetracingTheRolledBackTrailsPlaysAsOneThatLooksAga
         for (int s = PIM; s <= DRAXEL; ++s) {
             open(p.m[s], s, 1);
             p.m[s].world->stand.on = true;
-            p.m[s].world->stand.confirm_first = true;
+            p.m[s].world->confirm_first = true;
         }
         computer_start(&p.c[PIM], PIM, LEVEL_STRONG, 61);
         computer_start(&p.c[DRAXEL], DRAXEL, LEVEL_BEGINNER, 62);
@@ -401,7 +404,7 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
     };
     auto stand_on = [](Machine& m) {
         m.world->stand.on = true;
-        m.world->stand.confirm_first = true;
+        m.world->confirm_first = true;
     };
 
     // Where and when draxel runs into pim's trail when draxel never steers: a straight run.
@@ -446,8 +449,8 @@ TEST_F(RollbackPlay, ACrashIsShownOnlyOnceItsFrameIsConfirmed)
             const bool stand_frame = w.stand.left > 0;
             ASSERT_TRUE(frame(m, [&] { return pim(w, t); })) << "frame " << t << " waited";
             ASSERT_EQ(m.rb->frame, t + 1);
-            stood_on_prediction = stood_on_prediction || (w.stand.left > 0 && !w.stand.confirmed);
-            if (w.stand.marked && marked_at < 0)
+            stood_on_prediction = stood_on_prediction || (w.stand.left > 0 && !m.view->confirmed);
+            if (m.view->marked && marked_at < 0)
                 marked_at = t;
             Uint8 red, green, blue;
             SDL_GetRGB(pixel_at(display.screen, ring_x, ring_y), display.screen->format, &red, &green, &blue);

@@ -102,7 +102,7 @@ void desktop_settings(Desktop* d, Options* o, Display* display, World* w)
     world_colours(*w, o->colours != NOT_GIVEN ? o->colours : colours == 1 ? COLOURS_CONTRAST : COLOURS_CLASSIC);
 }
 
-void desktop_names(Desktop* d, const Options& o, Keyboard* keyboard, const Pads& pads, World* w)
+void desktop_names(Desktop* d, const Options& o, Keyboard* keyboard, const Pads& pads, World* w, Session* s)
 {
     keymap_from_settings(&keyboard->map, &d->settings, o.keys != NULL);
     for (int p = PIM; p <= DRAXEL; ++p) {
@@ -116,15 +116,15 @@ void desktop_names(Desktop* d, const Options& o, Keyboard* keyboard, const Pads&
     const KeyControl quit[2] = {KEY_QUIT_FIRST, KEY_QUIT_SECOND};
     for (int k = 0; k < 2; ++k) {
         key_label(keyboard->map.key[quit[k]], d->quit_names[k], sizeof d->quit_names[k]);
-        w->session.quit_key[k] = d->quit_names[k];
+        s->quit_key[k] = d->quit_names[k];
     }
     for (int p = PIM; p <= DRAXEL; ++p)
-        w->session.go_on_key[p] = d->choice_names.normal[p];
+        s->go_on_key[p] = d->choice_names.normal[p];
     // The computer's seat steers with no key of a person's: it names none.
     for (int p = PIM; p <= DRAXEL; ++p)
         for (int k = 0; k < STEER_KEYS; ++k) {
             key_label(keyboard->map.key[STEER_CONTROLS[p][k]], d->steer_names[p][k], sizeof d->steer_names[p][k]);
-            w->session.labels.steer[p][k] = o.computer_seat == p ? NULL : d->steer_names[p][k];
+            s->labels.steer[p][k] = o.computer_seat == p ? NULL : d->steer_names[p][k];
         }
     // Every part of the game has taken its own names by now: what is left, nobody knows.
     settings_report_unknown(&d->settings);

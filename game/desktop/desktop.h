@@ -3,8 +3,9 @@
 // presses, and the keys that switch the music or the screen. The handheld has none of them.
 #pragma once
 
-#include "game/frame.h"
+#include "game/desktop/session.h"
 #include "game/options.h"
+#include "game/rules/world.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/pads.h"
@@ -38,11 +39,12 @@ int desktop_options(const Options& o, KeyMap* keys, uint32_t* people_bits);
 // by start-up before SDL starts.
 void desktop_settings(Desktop* d, Options* o, Display* display, World* w);
 
-// Once SDL's video is up: the settings file's keys, the lobby's names, and one line for each name
-// in the file that nothing took. Called by start-up after the pads are open.
-void desktop_names(Desktop* d, const Options& o, Keyboard* keyboard, const Pads& pads, World* w);
+// Once SDL's video is up: the settings file's keys, the lobby's names, the pause's and the
+// labels' names, and one line for each name in the file that nothing took. Called by start-up
+// after the pads are open.
+void desktop_names(Desktop* d, const Options& o, Keyboard* keyboard, const Pads& pads, World* w, Session* s);
 
 // The desktop's own keys of a frame: M switches the music at any time; a switch between the
 // window and fullscreen, and the music's, are remembered. Called by the frame loop at the top of
-// every frame.
+// every frame, with the last frame's read of the machine.
 void desktop_keys(Desktop* d, const HostFrame& in, const Display& display);

@@ -1,9 +1,7 @@
 // What the desktop's window says about the run.
 #include "game/desktop/labels.h"
 
-#include "game/frame.h"
-#include "game/recordings.h"
-#include "game/sources.h"
+#include "game/rules/world.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "platform/display.h"
@@ -109,18 +107,6 @@ void draw_live(const Labels& l, const GameState& g, SDL_Surface* screen, bool on
 
 }  // namespace
 
-void labels_update(Labels* l, const Sources& s, const Recordings& r)
-{
-    l->kind = s.kind == SOURCE_REPLAY ? LABEL_REPLAY
-              : s.kind == SOURCE_DEMO ? LABEL_DEMO
-              : s.kind == SOURCE_NET  ? LABEL_NET
-                                      : LABEL_LIVE;
-    l->speed = s.viewer.speed;
-    l->paused = s.viewer.paused;
-    // A network match plays no replay: F5 waits for the run at this machine.
-    l->last_match = s.kind != SOURCE_NET && r.last.used > REPLAY_HEADER_BYTES;
-}
-
 void labels_draw(Labels* l, const GameState& g, SDL_Surface* screen)
 {
     l->drawn_paused = l->paused;
@@ -158,9 +144,8 @@ void labels_draw(Labels* l, const GameState& g, SDL_Surface* screen)
     draw_lines(screen, lines);
 }
 
-void labels_waiting(World& w)
+void labels_waiting(World& w, Labels& l)
 {
-    Labels& l = w.session.labels;
     if (l.drawn_paused == l.paused && l.drawn_speed == l.speed)
         return;
     // A stand's window is the frame before the crash, which the wiped playfield cannot show

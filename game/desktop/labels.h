@@ -2,8 +2,9 @@
 // playback's keys, DEMO and the key that plays, and in a live lobby and countdown each player's
 // four steering keys with what they do under either controls, and the key that plays the last
 // match, when there is one; in network play, what the network is doing (waiting, connected, the
-// round trip and input delay, the opponent gone), turned toward the one player at this machine. Drawn on the screen over the composed window, in a band along each
-// player's edge of the window, never on the playfield, so the rules never see them.
+// round trip and input delay, the opponent gone), turned toward the one player at this machine.
+// Drawn on the screen over the composed window, in a band along each player's edge of the
+// window, never on the playfield, so the rules never see them.
 #pragma once
 
 #include "game/rules/state.h"
@@ -53,13 +54,6 @@ static const PixelBox LABEL_BANDS[2] = {{WINDOW_X + 216, WINDOW_Y, WINDOW_X + WI
 // Frames a network match's last lines stay in the lobby after it ended: five seconds.
 static const int32_t NET_NOTE_FRAMES = 200;
 
-struct Sources;
-struct Recordings;
-
-// Takes what the labels say from who makes the snapshot and what is kept to watch. Called by the
-// frame loop once the top of a frame has made its changes.
-void labels_update(Labels* l, const Sources& s, const Recordings& r);
-
 // Draws the labels over the window on the screen; g tells an idle lobby. Called by the frame's
 // compose step before the present.
 void labels_draw(Labels* l, const GameState& g, SDL_Surface* screen);
@@ -69,4 +63,4 @@ struct World;
 // A frame in which a paused playback waits: when what the labels say changed (paused, the
 // speed), the window is shown again as it stands, with them. Called by the frame loop instead of
 // the frame's steps.
-void labels_waiting(World& w);
+void labels_waiting(World& w, Labels& l);

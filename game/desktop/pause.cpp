@@ -1,12 +1,11 @@
-// The desktop's pause and running score. A paused frame only draws and presents: the rules, the
-// computer and the input step wait, so the game state is exactly as the last played frame left it.
+// The desktop's pause. A paused frame only reads the machine, draws and presents: the rules and
+// the computer wait, so the game state is exactly as the last played frame left it.
 #include "game/desktop/pause.h"
 
 #include "game/rules/input.h"
 #include "game/rules/lobby.h"
 #include "gfx/font.h"
 #include "platform/display.h"
-#include "platform/seats.h"
 
 #include <SDL_gfxPrimitives.h>
 #include <stdio.h>
@@ -38,13 +37,6 @@ const int PAUSE_ORIENT[2] = {1, 3};
 // Dims the frozen match under the texts, leaving the trails in sight.
 const Uint32 PAUSE_SHADE = 0x000000B0;
 
-// The running score: between each player's lobby lines and the middle, facing them.
-const int SCORE_X[2] = {139, 105};
-const int SCORE_Y[2] = {7, 217};
-const int SCORE_SIZE = 7;
-const int SCORE_ORIENT[2] = {1, 3};
-const int32_t SCORE_SHOWN_MAX = 999;  // more fits no line; nobody plays that long
-
 // The pause screen does not change, so a paused frame only waits for its time; the screen is shown
 // again now and then all the same (as a window manager may have lost it), and at once after an
 // event that may have covered or remade the window.
@@ -67,12 +59,11 @@ void still_window(World& w)
     SDL_UpperBlit(w.out.playfield, NULL, w.out.display->screen, &at);
 }
 
-void pause_screen(World& w)
+void pause_screen(World& w, const Session& s)
 {
     SDL_Surface* screen = w.out.display->screen;
     still_window(w);
     boxColor(screen, WINDOW_X, WINDOW_Y, WINDOW_X + WINDOW_W - 1, WINDOW_Y + WINDOW_H - 1, PAUSE_SHADE);
-    const Session& s = w.session;
     for (int p = PIM; p <= DRAXEL; ++p) {
         char lines[PAUSE_LINES][48];
         snprintf(lines[PAUSED_LINE], sizeof lines[0], "paused");
@@ -85,11 +76,6 @@ void pause_screen(World& w)
     }
 }
 
-int32_t shown(int32_t wins)
-{
-    return wins > SCORE_SHOWN_MAX ? SCORE_SHOWN_MAX : wins;
-}
-
 }  // namespace
 
 void session_events(Session& s, const HostFrame& in)
@@ -99,14 +85,8 @@ void session_events(Session& s, const HostFrame& in)
     for (int32_t i = 0; i < in.event_count; ++i) {
         const HostEvent e = static_cast<HostEvent>(in.events[i]);
         s.unshown = 0;
-        if (e == HOST_FOCUS_GAINED)
-            s.focus_away = false;
         if (e != HOST_FOCUS_LOST && e != HOST_ESC)
             continue;
-        if (e == HOST_FOCUS_LOST) {
-            s.release_asked = true;
-            s.focus_away = true;
-        }
         if (s.pause == PLAYING) {
             s.pause_asked = true;
         } else if (s.pause == PAUSED) {
@@ -119,10 +99,20 @@ void session_events(Session& s, const HostFrame& in)
     }
 }
 
-uint32_t session_snapshot(Session& s, uint32_t snapshot)
+uint32_t session_snapshot(Session& s, const HostFrame& in, bool focus, uint32_t snapshot)
 {
     if (!s.desktop)
         return snapshot;
+    // What the keys of this read mean follows the focus as the read found it; the pause it asks
+    // for waits for the next frame's top.
+    for (int32_t i = 0; focus && i < in.event_count; ++i) {
+        if (in.events[i] == HOST_FOCUS_GAINED)
+            s.focus_away = false;
+        if (in.events[i] == HOST_FOCUS_LOST) {
+            s.release_asked = true;
+            s.focus_away = true;
+        }
+    }
     if (s.release_asked) {
         s.release_asked = false;
         s.released |= s.last | snapshot;
@@ -152,9 +142,8 @@ void session_frame_done(Session& s, const GameState& g)
     s.pause_asked = false;
 }
 
-bool pause_frame(World& w, uint32_t snapshot)
+bool pause_frame(World& w, Session& s, uint32_t snapshot)
 {
-    Session& s = w.session;
     if (quit_chord(snapshot))
         return true;
     for (int p = PIM; p <= DRAXEL; ++p) {
@@ -165,7 +154,7 @@ bool pause_frame(World& w, uint32_t snapshot)
     }
     if (s.pause == PAUSED) {
         if (!s.screen_drawn) {
-            pause_screen(w);
+            pause_screen(w, s);
             s.unshown = 0;
         }
         s.screen_drawn = true;
@@ -181,17 +170,4 @@ bool pause_frame(World& w, uint32_t snapshot)
     --s.pause;
     display_present(w.out.display);
     return false;
-}
-
-void lobby_score(const int32_t wins[2], SDL_Surface* playfield)
-{
-    if (!playfield)
-        return;
-    for (int p = PIM; p <= DRAXEL; ++p) {
-        const int other = p ^ 1;
-        char line[48];
-        snprintf(line, sizeof line, "%s %d  %s %d", SEAT_NAMES[p], static_cast<int>(shown(wins[p])),
-                 SEAT_NAMES[other], static_cast<int>(shown(wins[other])));
-        draw_text(playfield, line, SCORE_X[p], SCORE_Y[p], SCORE_SIZE, SCORE_ORIENT[p]);
-    }
 }

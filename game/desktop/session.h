@@ -1,6 +1,7 @@
-// What a desktop session keeps around the rules: the running score, the pause with its
-// countdown to go on, and the keys that a lost focus let go of. None of it is the rules' state:
-// a paused frame runs no rules and reads no snapshot for them.
+// What a desktop session keeps around the rules: the pause with its countdown to go on, the keys
+// that a lost focus let go of, and the labels. None of it is the rules' state, nor in the world:
+// a paused frame runs no rules and reads no snapshot for them. The main routine holds it beside
+// the desktop and hands it to the steps that draw it.
 #pragma once
 
 #include "game/desktop/labels.h"

@@ -2,7 +2,6 @@
 // ways a network match ends, with its counts.
 #include "game/net/netplay.h"
 
-#include "game/desktop/labels.h"
 #include "game/net/confirmed.h"
 #include "game/net/exchange.h"
 #include "game/net/mending.h"
@@ -74,7 +73,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->stand_was_on = w.stand.on;
     stand_end(&w.stand);
     w.stand.on = true;
-    w.stand.confirm_first = true;
+    w.confirm_first = true;
     np->stood = 0;
     np->agreed = np->sounded = np->recorded = 0;
     np->peer_started = false;
@@ -111,8 +110,8 @@ void tell_counts(const NetPlay* np)
 // in its lobby.
 void end_play(NetPlay* np, World& w, const char* line, const char* shown)
 {
-    tell(np, w, line, shown, "the network match is over", "the game plays on here");
-    w.session.labels.note_left = NET_NOTE_FRAMES;
+    tell(np, line, shown, "the network match is over", "the game plays on here");
+    np->ended_note = true;
     if (np->phase == NETPLAY_PLAYING)
         tell_counts(np);
     if (np->phase == NETPLAY_PLAYING)
@@ -123,7 +122,7 @@ void end_play(NetPlay* np, World& w, const char* line, const char* shown)
     if (np->phase == NETPLAY_PLAYING) {
         stand_end(&w.stand);
         w.stand.on = np->stand_was_on;
-        w.stand.confirm_first = false;
+        w.confirm_first = false;
     }
     np->phase = NETPLAY_OFF;
     np->ended = true;
@@ -132,9 +131,9 @@ void end_play(NetPlay* np, World& w, const char* line, const char* shown)
 
 // A joiner that cannot play over the network says why on its standard error and in the window,
 // and the run ends a few seconds later: a player at a handheld sees no standard error.
-void leave(NetPlay* np, World& w, uint32_t now, const char* line, const char* shown)
+void leave(NetPlay* np, uint32_t now, const char* line, const char* shown)
 {
-    tell(np, w, line, shown, "no network match", "the game ends");
+    tell(np, line, shown, "no network match", "the game ends");
     wire_close(&np->net);
     np->phase = NETPLAY_LEAVING;
     np->leave_ms = now + LEAVE_MS;
@@ -163,7 +162,7 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
             char line[160];
             snprintf(line, sizeof line, "the host at %s plays version %s, this is %s: they cannot play together",
                      peer, p.version, VERSION);
-            leave(np, w, now, line, "the host plays another version");
+            leave(np, now, line, "the host plays another version");
             return;
         }
         begin_play(np, w, now);
@@ -179,7 +178,7 @@ void take_events(NetPlay* np, World& w, uint32_t now)
     if (np->phase == NETPLAY_FINDING && net_found(&np->net, found, sizeof found)) {
         char why[160];
         if (!net_join(&np->net, found, np->port, why, sizeof why)) {
-            leave(np, w, now, why, "cannot join the host");
+            leave(np, now, why, "cannot join the host");
             return;
         }
         say("joining %s on port %u", found, static_cast<unsigned>(np->port));
@@ -197,7 +196,7 @@ void take_events(NetPlay* np, World& w, uint32_t now)
                 wire_send(&np->net, greeting(NET_HELLO));
         } else if (e == NET_GONE) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
-                leave(np, w, now, "the host did not answer", "the host did not answer");
+                leave(np, now, "the host did not answer", "the host did not answer");
                 return;
             }
             if (np->phase == NETPLAY_PLAYING)

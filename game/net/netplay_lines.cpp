@@ -1,24 +1,10 @@
 // What the window says of network play, for the player at this machine.
 #include "game/net/netplay_lines.h"
 
-#include "game/desktop/labels.h"
 #include "platform/say.h"
 #include "platform/seats.h"
 
 #include <stdio.h>
-
-namespace {
-
-// The window shows the network's lines, turned toward this machine's player.
-void show_lines(const NetPlay* np, World& w)
-{
-    Labels& labels = w.session.labels;
-    labels.net_seat = np->seat;
-    for (int i = 0; i < 3; ++i)
-        labels.net[i] = np->lines[i];
-}
-
-}  // namespace
 
 void window_text(const char* in, char* out, size_t capacity)
 {
@@ -30,13 +16,13 @@ void window_text(const char* in, char* out, size_t capacity)
     out[n] = '\0';
 }
 
-void tell(NetPlay* np, World& w, const char* line, const char* shown, const char* second, const char* third)
+void tell(NetPlay* np, const char* line, const char* shown, const char* second, const char* third)
 {
     say("%s", line);
     snprintf(np->lines[0], sizeof np->lines[0], "%s", shown);
     snprintf(np->lines[1], sizeof np->lines[1], "%s", second);
     snprintf(np->lines[2], sizeof np->lines[2], "%s", third);
-    show_lines(np, w);
+    np->shown = true;
 }
 
 void tell_window(NetPlay* np, World& w)
@@ -73,5 +59,5 @@ void tell_window(NetPlay* np, World& w)
         snprintf(l[1], sizeof l[1], "round trip %u ms", static_cast<unsigned>(np->round_trip));
         snprintf(l[2], sizeof l[2], "input delay %d frame%s", static_cast<int>(delay), delay == 1 ? "" : "s");
     }
-    show_lines(np, w);
+    np->shown = true;
 }

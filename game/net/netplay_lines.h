@@ -1,5 +1,5 @@
 // The window's lines of network play: what the network is doing, turned toward this machine's
-// player, written into the labels.
+// player, kept as data that the labels of the window read.
 #pragma once
 
 #include "game/net/netplay_state.h"
@@ -12,7 +12,7 @@ void window_text(const char* in, char* out, size_t capacity);
 
 // A line on standard error, and what the window shows of it. Called where the network match
 // ends or cannot begin.
-void tell(NetPlay* np, World& w, const char* line, const char* shown, const char* second, const char* third);
+void tell(NetPlay* np, const char* line, const char* shown, const char* second, const char* third);
 
 // The window's lines for what the network is doing now. Called at every network frame's top.
 void tell_window(NetPlay* np, World& w);

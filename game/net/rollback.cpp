@@ -5,9 +5,6 @@
 
 #include "game/rules/bytes.h"
 #include "game/rules/input.h"
-#include "game/desktop/pause.h"
-#include "gfx/layers.h"
-#include "platform/display.h"
 
 #include <SDL_gfxPrimitives.h>
 #include <string.h>
@@ -40,12 +37,11 @@ void stand_kept(const Stand& from, RollbackStand* to)
 // The stand as a frame kept it. Whether its marks are on the screen is the screen's: a stand
 // put back in the middle is the same crash's, since a frame is run again only after a
 // prediction, and a crash is marked only once confirmed.
-void stand_of(const RollbackStand& from, Stand* to)
+void stand_of(const RollbackStand& from, Stand* to, const RollbackScreen& screen)
 {
-    if (from.left <= 0 || to->left <= 0)
-        to->marked = false;
+    if ((from.left <= 0 || to->left <= 0) && screen.unmarked)
+        screen.unmarked(screen.context);
     to->left = from.left;
-    to->fresh = false;
     for (int p = PIM; p <= DRAXEL; ++p) {
         to->crashed[p] = from.crashed[p] != 0;
         to->x[p] = from.x[p];
@@ -84,7 +80,7 @@ void restore(Rollback* r, World& w, int32_t frame)
     w.wins[PIM] = s.wins[PIM];
     w.wins[DRAXEL] = s.wins[DRAXEL];
     w.frame_counter = s.frame_counter;
-    stand_of(s.stand, &w.stand);
+    stand_of(s.stand, &w.stand, r->screen);
     r->frame = frame;
 }
 
@@ -176,8 +172,8 @@ int32_t rollback_mend(Rollback* r, World& w)
         advance(r, w);
     if (r->wipes != wipes)
         r->retrace = -1;  // the frames run again wiped the playfield
-    if (r->panels_stale && w.out.display && !w.stand.confirm_first)
-        side_panels(w.out.display, w.game.lives, w.out.frame_picture, w.out.trail);
+    if (r->panels_stale && w.out.display && !w.confirm_first && r->screen.panels)
+        r->screen.panels(r->screen.context, w, w.game.lives);
     r->panels_stale = false;
     if (depth > r->deepest)
         r->deepest = depth;
@@ -210,18 +206,17 @@ bool rollback_stand(Rollback* r, World& w, uint32_t local)
     rollback_snapshot(r);  // the peer's presses this frame are predicted as any other frame's
     // The crash began the stand in the frame before its first frame.
     const int32_t crash = r->frame - 1 - (STAND_FRAMES - 1 - st.left);
-    st.confirmed = crash < r->confirmed;
-    if (w.out.display) {
-        stand_marks(&st, w.out.display->screen, w.out.trail);
-        display_present(w.out.display);
-    }
+    if (r->screen.stand)
+        r->screen.stand(r->screen.context, w, crash < r->confirmed);
     rollback_ran(r, w);
     return true;
 }
 
 void rollback_confirming(const Rollback* r, World& w)
 {
-    w.stand.confirmed = r->frame < r->remote_upto && r->confirmed == r->frame;
+    (void)w;
+    if (r->screen.confirming)
+        r->screen.confirming(r->screen.context, r->frame < r->remote_upto && r->confirmed == r->frame);
 }
 
 void rollback_save(Rollback* r, const World& w)
@@ -247,12 +242,13 @@ void rollback_ran(Rollback* r, const World& w)
     ++r->frame;
     rollback_confirm(r);
     // The lives bars of the newest confirmed frame, as a crash is shown: once it is confirmed.
-    if (!w.stand.confirm_first || !w.out.display)
+    if (!w.confirm_first || !w.out.display)
         return;
     const int32_t* lives = r->confirmed == r->frame ? w.game.lives : r->saved[r->confirmed % ROLLBACK_SAVED].game.lives;
     if (lives[PIM] != r->panel_lives[PIM] || lives[DRAXEL] != r->panel_lives[DRAXEL]) {
         r->panel_lives[PIM] = lives[PIM];
         r->panel_lives[DRAXEL] = lives[DRAXEL];
-        side_panels(w.out.display, r->panel_lives, w.out.frame_picture, w.out.trail);
+        if (r->screen.panels)
+            r->screen.panels(r->screen.context, w, r->panel_lives);
     }
 }

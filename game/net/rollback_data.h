@@ -42,6 +42,24 @@ struct RollbackSave {
 
 enum RollbackCheck { CHECK_UNKNOWN, CHECK_SAME, CHECK_DIFFERENT };
 
+// What the screen shows of the frames a rollback runs, handed in by whoever draws: the rollback
+// itself never draws or presents. A null routine shows nothing.
+struct RollbackScreen {
+    void* context;
+    // A stand's frame ran: its crash is confirmed (both machines know its frame) or not yet; the
+    // screen shows its marks once confirmed, and presents.
+    void (*stand)(void* context, const World& w, bool confirmed);
+    // Whether a crash in the frame about to run would be confirmed.
+    void (*confirming)(void* context, bool confirmed);
+    // The side panels are to show these lives: a rally start was undone, or the newest
+    // confirmed frame's lives changed.
+    void (*panels)(void* context, const World& w, const int32_t lives[2]);
+    // A frame outside the stand on the screen was put back: its marks are gone.
+    void (*unmarked)(void* context);
+
+    RollbackScreen() : context(0), stand(0), confirming(0), panels(0), unmarked(0) {}
+};
+
 struct Rollback {
     int32_t seat;           // the local seat
     uint32_t seat_bits[2];  // each seat's controls in the snapshot
@@ -61,6 +79,7 @@ struct Rollback {
     uint32_t log_end, rally_at, wipes, trails;
     bool panels_stale;  // a rally start was undone: the side panels show lives of another rally
     int32_t panel_lives[2];  // the lives the side panels show, when they follow the confirmed frames
+    RollbackScreen screen;   // what shows the frames it runs, handed in by the run's flow
     // What the last rollback_mend did to the trails, for a computer's picture of them: the
     // retrace pixels it took off, in undone, and the log's entries from redone on, which it
     // painted again; retrace is -1 when it wiped the playfield or went back into another rally

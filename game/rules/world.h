@@ -4,7 +4,6 @@
 // (the live frame, a rollback's frames run again, a tournament, a test) goes through these.
 #pragma once
 
-#include "game/desktop/session.h"
 #include "game/rules/lobby.h"
 #include "game/rules/match.h"
 #include "game/rules/stand.h"
@@ -35,12 +34,14 @@ struct World {
     SDL_Rect window;
     int32_t frame_counter;  // counts the first two frames, then stays at 2
     const ChoiceNames* choice_names;  // null: the lobby names the handheld's buttons
-    Session session;        // the desktop's pause and labels around the rules
     int32_t colours;        // ColourScheme of the trails and the lives markers
+    // Network play: a crash and the lives bars are shown only once both machines' presses for
+    // the crash's frame are known, since until then the peer's real presses may undo it.
+    bool confirm_first;
 
     World()
         : background(NULL), window(window_rect()), frame_counter(0), choice_names(NULL),
-          colours(0)
+          colours(0), confirm_first(false)
     {
         wins[0] = wins[1] = 0;
     }
@@ -60,7 +61,7 @@ void world_start(World& w);
 inline Surfaces rules_surfaces(const World& w)
 {
     Surfaces out = w.out;
-    if (w.stand.confirm_first)
+    if (w.confirm_first)
         out.display = NULL;
     return out;
 }

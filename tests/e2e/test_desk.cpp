@@ -143,11 +143,12 @@ TEST(Pause, ReadsTheSameOverACountdownAsOverAMatch)
         Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
                                   {{"KLAVIX_HOLD_KEYS", BOTH_CHOOSE},
                                    {"KLAVIX_EVENTS", "esc@" + std::to_string(run.esc)},
-                                   {"KLAVIX_SHOT_FRAMES", std::to_string(run.esc + 1)},
+                                   {"KLAVIX_SHOT_FRAMES", std::to_string(run.esc + 2)},
                                    {"KLAVIX_QUIT_AT_FRAME", std::to_string(run.esc + 20)}},
                                   60);
         ASSERT_EQ(r.status, 0);
-        run.shot = box.shot("frame", run.esc + 1);
+        // The Esc read in its frame is made at the next frame's top; that frame still plays.
+        run.shot = box.shot("frame", run.esc + 2);
         ASSERT_NE(run.shot, nullptr) << "the pause screen of the Esc in frame " << run.esc;
     }
     long white = 0, elsewhere = 0;

@@ -507,11 +507,11 @@ TEST(ReplayPlayback, TheLobbysKeyPlaysTheLastMatchAgainOnTheDesktop)
     ASSERT_EQ(match.matches.size(), 1u);
     ASSERT_LT(match.frames + 1, static_cast<uint32_t>(WATCH_AT)) << "the match ended before the key";
     const Presents p = presents(hashes);
-    // The key is read at the top of its frame, and that frame is the playback's first.
-    expect_same_frames(p, 2, p, WATCH_AT, match.frames, "the match and its playback");
+    // The key is read in its frame's input step; the playback begins at the next frame's top.
+    expect_same_frames(p, 2, p, WATCH_AT + 1, match.frames, "the match and its playback");
     EXPECT_EQ(p.rbegin()->first, static_cast<long>(QUIT - 1)) << "the game went on after the playback";
     // Back in the lobby as it was before the key: the same picture, nothing credited.
-    EXPECT_EQ(p.at(WATCH_AT + match.frames + match.crashes * STAND_FRAMES + 10).back(), p.at(WATCH_AT - 1).back());
+    EXPECT_EQ(p.at(WATCH_AT + 1 + match.frames + match.crashes * STAND_FRAMES + 10).back(), p.at(WATCH_AT - 1).back());
 }
 
 // A playback left in the middle of its match, with Esc or the quit chord, or one that runs out
@@ -585,10 +585,11 @@ TEST(ReplayPlayback, ASecondMatchPlaysBackAsItWasDrawnOnTheDesktop)
     ASSERT_EQ(second.matches.size(), 1u);
     ASSERT_LT(SECOND_AT + second.frames, static_cast<uint32_t>(WATCH_AT)) << "the second match ended before the key";
     const Presents p = presents(hashes);
-    // Chosen in its frame, the countdown starts in the next, and the recording with it. The
-    // playback's first frame shows the screen around the window as it stood before its own.
-    EXPECT_EQ(p.at(WATCH_AT).back(), p.at(SECOND_AT + 1).back()) << "the first frame";
-    expect_same_frames(p, SECOND_AT + 2, p, WATCH_AT + 1, second.frames - 1, "the second match and its playback");
+    // Chosen in its frame, the countdown starts in the next, and the recording with it. F5 read
+    // in its frame begins the playback at the next frame's top. The playback's first frame shows
+    // the screen around the window as it stood before its own.
+    EXPECT_EQ(p.at(WATCH_AT + 1).back(), p.at(SECOND_AT + 1).back()) << "the first frame";
+    expect_same_frames(p, SECOND_AT + 2, p, WATCH_AT + 2, second.frames - 1, "the second match and its playback");
 }
 
 // The folder keeps the newest 50 of the game's replays and nothing else is touched.
@@ -645,15 +646,16 @@ TEST(ReplayPlayback, PauseStepAndSpeedShowEveryFrameOnceOnTheDesktop)
     for (const auto& [frame, hashes] : presents(recorded))
         a.insert(a.end(), hashes.begin(), hashes.end());
     const Presents back = presents(played);
-    // The pass that pauses shows the window once more, only its labels changed (to PAUSED).
-    ASSERT_EQ(back.count(200), 1u) << "the pause is shown";
-    EXPECT_EQ(back.at(200), std::vector<std::string>{back.at(199).back()}) << "the frame as it stood, outside the labels";
+    // A key read in a pass is made at the top of the next. The pass that pauses shows the window
+    // once more, only its labels changed (to PAUSED).
+    ASSERT_EQ(back.count(201), 1u) << "the pause is shown";
+    EXPECT_EQ(back.at(201), std::vector<std::string>{back.at(200).back()}) << "the frame as it stood, outside the labels";
     for (const auto& [frame, hashes] : back)
-        if (frame != 200)
+        if (frame != 201)
             b.insert(b.end(), hashes.begin(), hashes.end());
     ASSERT_EQ(a.size(), b.size()) << "every recorded present, once";
     EXPECT_TRUE(a == b) << "in the recorded order";
-    // Paused from pass 200 to 230: only the passes of the two steps draw a frame, one each.
-    for (long pass = 201; pass < 230; ++pass)
-        EXPECT_EQ(back.count(pass), pass == 210 || pass == 220 ? 1u : 0u) << "pass " << pass;
+    // Paused from pass 201 to 231: only the passes after the two steps' draw a frame, one each.
+    for (long pass = 202; pass < 231; ++pass)
+        EXPECT_EQ(back.count(pass), pass == 211 || pass == 221 ? 1u : 0u) << "pass " << pass;
 }

@@ -4,6 +4,7 @@
 #include "colour_vision.h"
 #include "e2e.h"
 #include "game/desktop/pause.h"
+#include "game/desktop/score.h"
 #include "gfx/font.h"
 #include "gfx/layers.h"
 #include "gfx/layout.h"
@@ -25,8 +26,13 @@ constexpr int KEY_RETURN = 13, KEY_2 = 50, KEY_3 = 51, KEY_4 = 52, KEY_A = 97, K
 const std::string BOTH_CHOOSE = hold(KEY_4, 1, 1) + "," + hold(KEY_RETURN, 1, 1);
 constexpr int MATCH_FROM = 121;
 
+// What a frame's read of the machine asks for (the pause, going on) is made at the top of the
+// frame after it: the frame that read it has run its lobby step before the read.
+constexpr int ASKED = 1;
+
 // Frames the pause takes when Esc comes in frame `paused` and again in frame `resumed`: the frame
-// of the first Esc still plays, the one of the second begins the countdown of 119 frames.
+// of the first Esc and the next still play, the one after the second's begins the countdown of
+// 119 frames.
 constexpr int paused_frames(int paused, int resumed) { return resumed - paused - 1 + 119; }
 
 std::map<std::string, std::string> desktop_env(const Sandbox& box, const std::string& keys,
@@ -111,7 +117,8 @@ TEST(Pause, EscStopsTheMatchAndPlayGoesOnWhereItStopped)
     constexpr int compared[] = {230, 320, 420};
 
     Sandbox plain;
-    std::string plain_shots = std::to_string(pause_at);
+    constexpr int stopped = pause_at + ASKED;  // the last frame played
+    std::string plain_shots = std::to_string(pause_at) + "," + std::to_string(stopped);
     for (int f : compared)
         plain_shots += "," + std::to_string(f);
     Result a = plain.run_binary(KLAVIX_DESKTOP_EXE, desktop_env(plain, keys, "", plain_shots, 430), 60);
@@ -120,9 +127,10 @@ TEST(Pause, EscStopsTheMatchAndPlayGoesOnWhereItStopped)
     for (int f : compared)
         ASSERT_NE(unpaused[f], nullptr) << "frame " << f;
     ASSERT_NE(unpaused[pause_at], nullptr);
+    ASSERT_NE(unpaused[stopped], nullptr);
 
     Sandbox box;
-    std::string shots = std::to_string(pause_at) + ",201,291,491,500,560,617,618";
+    std::string shots = std::to_string(pause_at) + "," + std::to_string(stopped) + ",202,292,492,501,561,618,619";
     for (int f : compared)
         shots += "," + std::to_string(f + shift);
     const std::string events = "esc@" + std::to_string(pause_at) + ",esc@" + std::to_string(resume_at);
@@ -132,21 +140,23 @@ TEST(Pause, EscStopsTheMatchAndPlayGoesOnWhereItStopped)
     Shots paused{box, {}};
 
     EXPECT_EQ(differing_pixels(paused[pause_at], unpaused[pause_at]), 0) << "the frame of the Esc still plays";
-    ASSERT_NE(paused[201], nullptr);
-    EXPECT_EQ(window_pixels(paused[201], 0x00FF00), 0) << "the match is dimmed under the pause screen";
-    EXPECT_GT(window_pixels(paused[201], 0xFFFFFF), 200) << "the pause screen's texts";
+    EXPECT_EQ(differing_pixels(paused[stopped], unpaused[stopped]), 0) << "the frame after the Esc's still plays";
+    ASSERT_NE(paused[202], nullptr);
+    EXPECT_EQ(window_pixels(paused[202], 0x00FF00), 0) << "the match is dimmed under the pause screen";
+    EXPECT_GT(window_pixels(paused[202], 0xFFFFFF), 200) << "the pause screen's texts";
     // The pause screen is shown again only every tenth frame: a paused frame costs next to nothing.
-    EXPECT_EQ(differing_pixels(paused[201], paused[291]), 0) << "nothing moves while paused";
-    EXPECT_EQ(differing_pixels(paused[201], paused[491]), 0) << "nothing moves while paused";
-    EXPECT_LE(presents_in(box, 202, 499), 30) << "presents while paused";
-    // The countdown: the match as it stopped, with the digit over it.
-    for (int f : {500, 560, 617, 618}) {
+    EXPECT_EQ(differing_pixels(paused[202], paused[292]), 0) << "nothing moves while paused";
+    EXPECT_EQ(differing_pixels(paused[202], paused[492]), 0) << "nothing moves while paused";
+    EXPECT_LE(presents_in(box, 203, 500), 30) << "presents while paused";
+    // The countdown, from the frame after the second Esc's: the match as it stopped, with the
+    // digit over it.
+    for (int f : {501, 561, 618, 619}) {
         ASSERT_NE(paused[f], nullptr) << f;
-        EXPECT_EQ(differing_outside(paused[f], unpaused[pause_at], DIGIT_X0, DIGIT_Y0, DIGIT_X1, DIGIT_Y1), 0)
+        EXPECT_EQ(differing_outside(paused[f], unpaused[stopped], DIGIT_X0, DIGIT_Y0, DIGIT_X1, DIGIT_Y1), 0)
             << "frame " << f << ": the match as it stopped";
         EXPECT_GT(window_pixels(paused[f], 0xFFFFFF), 20) << "frame " << f << ": the countdown's digit";
     }
-    EXPECT_GT(differing_pixels(paused[500], paused[560]), 0) << "the digit counts down";
+    EXPECT_GT(differing_pixels(paused[501], paused[561]), 0) << "the digit counts down";
     for (int f : compared)
         EXPECT_EQ(differing_pixels(paused[f + shift], unpaused[f]), 0)
             << "frame " << f + shift << " of the paused match against frame " << f << " of the other";
@@ -161,16 +171,17 @@ TEST(Pause, LostFocusPausesTheMatchButEscInTheLobbyDoesNothing)
     const std::string choose = hold(KEY_4, 30, 30) + "," + hold(KEY_RETURN, 30, 30);
     Result r = box.run_binary(KLAVIX_DESKTOP_EXE,
                               desktop_env(box, choose, "esc@10,lose@250,gain@270,esc@300",
-                                          "11,29,249,251,290,440,445", 450),
+                                          "11,29,249,252,291,440,445", 450),
                               60);
     ASSERT_EQ(r.status, 0);
     Shots s{box, {}};
     ASSERT_NE(s[11], nullptr);
     EXPECT_EQ(differing_pixels(s[11], s[29]), 0) << "no pause screen in the lobby";
     EXPECT_GT(window_pixels(s[249], 0x00FF00), 0) << "the match runs: Esc in the lobby paused nothing";
-    EXPECT_EQ(window_pixels(s[251], 0x00FF00), 0) << "the lost focus paused it";
-    EXPECT_GT(window_pixels(s[251], 0xFFFFFF), 200) << "the pause screen";
-    EXPECT_EQ(differing_pixels(s[251], s[290]), 0) << "the focus back does not go on by itself";
+    // The focus lost in frame 250's read pauses from the top of frame 251 on, after that frame.
+    EXPECT_EQ(window_pixels(s[252], 0x00FF00), 0) << "the lost focus paused it";
+    EXPECT_GT(window_pixels(s[252], 0xFFFFFF), 200) << "the pause screen";
+    EXPECT_EQ(differing_pixels(s[252], s[291]), 0) << "the focus back does not go on by itself";
     EXPECT_EQ(window_pixels(s[440], 0xFFFFFF), 0) << "Esc went on: no pause screen, no digit";
     EXPECT_GT(differing_pixels(s[440], s[445]), 0) << "Esc went on: the points move";
 }
@@ -195,12 +206,13 @@ TEST(Pause, NormalControlsKeyPressedWhilePausedGoesOn)
         SCOPED_TRACE(c.what);
         Sandbox box;
         no_stand(box);
-        Result r = box.run_binary(KLAVIX_DESKTOP_EXE, desktop_env(box, c.keys, "esc@200", "199,251,441", 450), 60);
+        Result r = box.run_binary(KLAVIX_DESKTOP_EXE, desktop_env(box, c.keys, "esc@200", "199,252,442", 450), 60);
         ASSERT_EQ(r.status, 0);
         Shots s{box, {}};
-        ASSERT_NE(s[441], nullptr);
+        // Paused from frame 202 on, the pause screen shown again every tenth frame.
+        ASSERT_NE(s[442], nullptr);
         EXPECT_GT(window_pixels(s[199], 0x00FF00), 0) << "the match runs";
-        EXPECT_EQ(differing_pixels(s[251], s[441]) > 0, c.goes_on);
+        EXPECT_EQ(differing_pixels(s[252], s[442]) > 0, c.goes_on);
     }
 }
 

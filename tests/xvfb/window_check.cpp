@@ -13,6 +13,7 @@
 #include "game/desktop/labels.h"
 #include "game/rules/lobby.h"
 #include "game/desktop/pause.h"
+#include "game/desktop/score.h"
 #include "gfx/font.h"
 #include "platform/display.h"
 
