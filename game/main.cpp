@@ -1,6 +1,6 @@
 // Main routine: the start-up list, the frame loop, and the hand-off that ends the game.
 #include "game/computer/computer.h"
-#include "game/desktop/desktop.h"
+#include "game/desktop_start.h"
 #include "game/frame.h"
 #include "game/desktop/labels.h"
 #if KLAVIX_NETWORK
@@ -111,7 +111,12 @@ bool start_up()
         sources_play(&sources, world, &replay, true);
 #if KLAVIX_NETWORK
     netplay.rb.screen = frame_rollback_screen(&stand_view);
-    if (!netplay_start(&netplay, options, &computers[0], &recordings))
+    NetStart start;
+    start.host = options.host;
+    start.join = options.join;
+    start.port = options.net_port;
+    start.join_address = options.join_address;
+    if (!netplay_start(&netplay, start, &computers[0], recordings_for_network(&recordings)))
         return false;
     sources.net = &netplay;
     sources.kind = netplay_on(&netplay) ? SOURCE_NET : sources.kind;

@@ -1,5 +1,6 @@
 // Who reads the frame's snapshot.
 #include "game/recordings.h"
+#include "game/net/netplay_state.h"
 #include "platform/say.h"
 
 #include "platform/replay_files.h"
@@ -132,4 +133,35 @@ bool recordings_leave(Recordings* r)
         save_match(r);
     save_run(r);
     return !r->failed;
+}
+
+namespace {
+
+bool net_match_on(void* context)
+{
+    return static_cast<Recordings*>(context)->match_on;
+}
+
+void net_begin(void* context, const World& view, const Computer nobody[2], uint32_t snapshot)
+{
+    Recordings* r = static_cast<Recordings*>(context);
+    recordings_begin(r, view, SOURCE_LIVE, false, nobody);
+    recordings_add(r, SOURCE_LIVE, snapshot);
+}
+
+void net_done(void* context, const World& view, bool match_ended)
+{
+    recordings_frame_done(static_cast<Recordings*>(context), view, SOURCE_LIVE, match_ended);
+}
+
+}  // namespace
+
+NetRecording recordings_for_network(Recordings* r)
+{
+    NetRecording n;
+    n.context = r;
+    n.match_on = net_match_on;
+    n.begin = net_begin;
+    n.done = net_done;
+    return n;
 }

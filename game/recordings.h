@@ -6,7 +6,7 @@
 #include "game/computer/computer.h"
 #include "game/frame.h"
 #include "game/replay/replay.h"
-#include "game/sources.h"
+#include "game/source_kind.h"
 
 struct Recordings {
     Recorder run;    // --record=FILE: the whole run, from its first frame that is not a playback
@@ -54,3 +54,9 @@ const Replay* recordings_last_match(Recordings* r);
 // Writes everything recorded: the match under way and the run. False when the run's file could
 // not be written (one line has said why). Called when the game ends.
 bool recordings_leave(Recordings* r);
+
+struct NetRecording;
+
+// Where a network match's confirmed frames go: into r, each as a live run's frame. Called by
+// start-up for network play.
+NetRecording recordings_for_network(Recordings* r);

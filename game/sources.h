@@ -6,13 +6,12 @@
 
 #include "game/desktop/labels.h"
 #include "game/frame.h"
+#include "game/source_kind.h"
 #include "game/replay/replay.h"
 #include "game/replay/viewer.h"
 #include "platform/host.h"
 
 #include <stdint.h>
-
-enum SourceKind { SOURCE_LIVE, SOURCE_DEMO, SOURCE_REPLAY, SOURCE_NET };
 
 // What the top of a frame changed.
 enum SourceChange {

@@ -2,7 +2,6 @@
 // before each change, by the writer), and the faults it finds, said in line order.
 #include "platform/settings.h"
 
-#include "platform/settings_file.h"
 
 #include "platform/player_files.h"
 #include "platform/say.h"

@@ -4,7 +4,6 @@
 
 #include "platform/player_files.h"
 #include "platform/say.h"
-#include "platform/settings_file.h"
 
 #include <errno.h>
 #include <stdio.h>

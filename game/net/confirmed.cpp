@@ -2,7 +2,6 @@
 // them, their sounds played once, and handed to the recordings as a live run's frames are.
 #include "game/net/confirmed.h"
 
-#include "game/recordings.h"
 #include "game/rules/bytes.h"
 #include "platform/sound.h"
 
@@ -54,11 +53,10 @@ void record_frame(NetPlay* np, const World& w, const NetFrame& e)
     }
     view_of(np, w, e.game, e.wins);
     World& view = np->view;
-    recordings_begin(np->rec, view, SOURCE_LIVE, false, np->nobody);
-    recordings_add(np->rec, SOURCE_LIVE, e.snapshot);
+    np->rec.begin(np->rec.context, view, np->nobody, e.snapshot);
     view.game.match_running = (e.kind & NET_KEPT_ON) ? 1 : 0;
     view.game.countdown = (e.kind & NET_KEPT_ON) ? view.game.countdown : COUNTDOWN_IDLE;
-    recordings_frame_done(np->rec, view, SOURCE_LIVE, (e.kind & NET_KEPT_ENDED) != 0);
+    np->rec.done(np->rec.context, view, (e.kind & NET_KEPT_ENDED) != 0);
 }
 
 // A hash of the match's recorded snapshots: a stand's frames, which no replay holds, leave it
@@ -135,9 +133,9 @@ void take_hosts_frames(NetPlay* np, const NetPacket& p)
 
 void record_match_end(NetPlay* np, const World& w)
 {
-    if (!np->rec->match_on)
+    if (!np->rec.match_on(np->rec.context))
         return;
     view_of(np, w, w.game, w.wins);
     np->view.game.match_running = 0;
-    recordings_frame_done(np->rec, np->view, SOURCE_LIVE, true);
+    np->rec.done(np->rec.context, np->view, true);
 }

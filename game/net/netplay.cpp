@@ -229,13 +229,13 @@ void take_events(NetPlay* np, World& w, uint32_t now)
 
 }  // namespace
 
-bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings* rec)
+bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const NetRecording& rec)
 {
     np->computer = computer;
     np->rec = rec;
     if (!o.host && !o.join)
         return true;
-    const uint16_t port = static_cast<uint16_t>(o.net_port == NOT_GIVEN ? NET_PORT : o.net_port);
+    const uint16_t port = static_cast<uint16_t>(o.port < 0 ? NET_PORT : o.port);
     np->port = port;
     char why[160];
     np->seat = o.host ? PIM : DRAXEL;

@@ -5,14 +5,13 @@
 #pragma once
 
 #include "game/net/netplay_state.h"
-#include "game/options.h"
 
 #include <stdint.h>
 
-// Starts hosting or joining as the options ask (a joiner without an address looks for a host
-// first); computer is this machine's seat's, rec takes the confirmed frames. False after one
-// line when the network cannot be used. Called by start-up.
-bool netplay_start(NetPlay* np, const Options& o, Computer* computer, Recordings* rec);
+// Starts hosting or joining as the command line asks (a joiner without an address looks for a
+// host first); computer is this machine's seat's, rec takes the confirmed frames. False after
+// one line when the network cannot be used. Called by start-up.
+bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const NetRecording& rec);
 
 // Whether network play runs: the frame's snapshot is the network's. Called by start-up.
 inline bool netplay_on(const NetPlay* np)

@@ -9,7 +9,29 @@
 
 #include <stdint.h>
 
-struct Recordings;
+// Where the confirmed frames go, handed in by the run's flow: each one as a live run's frame
+// would be recorded, so that both machines keep the same replay.
+struct NetRecording {
+    void* context;
+    // A match is being recorded.
+    bool (*match_on)(void* context);
+    // A frame begins from view (nobody: no computer is named), with snapshot.
+    void (*begin)(void* context, const World& view, const Computer nobody[2], uint32_t snapshot);
+    // The frame ran, leaving view; match_ended: a match ended in it.
+    void (*done)(void* context, const World& view, bool match_ended);
+
+    NetRecording() : context(0), match_on(0), begin(0), done(0) {}
+};
+
+// What the command line asks of network play.
+struct NetStart {
+    bool host;                 // --host: wait for an opponent
+    bool join;                 // --join: join a host
+    int32_t port;              // the port given, or a negative number for the game's own
+    const char* join_address;  // the address given with --join; empty: look for a host
+
+    NetStart() : host(false), join(false), port(-1), join_address("") {}
+};
 
 enum NetPhase {
     NETPLAY_OFF,       // no network: the run plays at one machine
@@ -73,7 +95,7 @@ struct NetPlay {
     bool shown;          // the lines are for the window: the labels show them from now on
     bool ended_note;     // a network match just ended: its last lines stay a while in the lobby
     Computer* computer;  // this machine's computer, told to look again after a rollback
-    Recordings* rec;     // where the confirmed frames go
+    NetRecording rec;    // where the confirmed frames go
     Rollback rb;
     World view;  // the world as a confirmed frame left it, for the recordings
     // Nobody's computer is named in a network match's replay: each machine knows only its own.
@@ -84,7 +106,7 @@ struct NetPlay {
     unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), shown(false), ended_note(false), computer(0), rec(0), state_waits(false)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), shown(false), ended_note(false), computer(0), state_waits(false)
     {
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';

@@ -1,5 +1,5 @@
 // The desktop's own parts around the game.
-#include "game/desktop/desktop.h"
+#include "game/desktop_start.h"
 
 #include "game/computer/computer.h"
 #include "platform/keymap.h"
