@@ -73,7 +73,7 @@ bool start_up()
 {
     std::srand(static_cast<unsigned>(getpid()));
     glyphs_init();
-    // Fixed words: the handheld's launcher scripts and logs look for these lines; do not change them.
+    // Fixed start-up lines: the handheld's tools look for these exact words, so they never change.
     std::puts("here2");
     if (!buttons_open(&buttons)) {
         std::puts("GPIO OPEN FAIL");

@@ -13,6 +13,7 @@ typedef char pictures_cover_the_screen[PICTURE_W == SCREEN_W && PICTURE_H == SCR
 
 namespace {
 
+// A fixed start-up line: the handheld's tools look for these exact words, so they never change.
 const char* const BACKGROUND_FAILED = "failed to load background.png - ignoring";
 
 const Uint32 SPLASH_HOLD_MS = 2000;

@@ -186,11 +186,10 @@ TEST_F(Rules, HeadOnTakesLivesAndEndsTheMatchOnALostFlag)
         EXPECT_EQ(g.scheme[DRAXEL], ended ? SCHEME_NONE : SCHEME_NORMAL);
         EXPECT_EQ(painted_count(), 0) << "the rally start runs in the crash frame, ended or not";
         expect_at_start("after the crash");
-        // A state the rules reach is one a peer may send; only the lobby of a match ended at
-        // lives of at least none is one a replay may start in.
+        // A state the rules reach is one a peer may send, and the lobby after a match's end, at
+        // lives of -1 too, is one the next match's replay starts in.
         EXPECT_EQ(state_fault(g), nullptr) << state_fault(g);
-        const bool below_none = c.lives_after[PIM] < 0 || c.lives_after[DRAXEL] < 0;
-        EXPECT_STREQ(lobby_state_fault(g), !ended ? "a start that is not a lobby frame" : below_none ? "bad lives" : nullptr);
+        EXPECT_STREQ(lobby_state_fault(g), !ended ? "a start that is not a lobby frame" : nullptr);
     }
 }
 

@@ -373,8 +373,10 @@ TEST(StateRanges, EachFieldIsTakenToTheEndsOfItsRangeAndRefusedOnePast)
         // Both heads on one painted pixel take a last life to -1: a match ends there, and its
         // lobby keeps it, but a replay never started from it.
         {"pim's lives", pim_lives, -2, LIVES, LIVES},
-        {"pim's lives", pim_lives, -1, nullptr, LIVES},
-        {"draxel's lives", draxel_lives, -1, nullptr, LIVES},
+        // A lobby after a match that ended with both heads on one pixel keeps -1, and the next
+        // match's replay starts there.
+        {"pim's lives", pim_lives, -1, nullptr, nullptr},
+        {"draxel's lives", draxel_lives, -1, nullptr, nullptr},
         {"pim's lives", pim_lives, 0, nullptr, nullptr},
         {"pim's lives", pim_lives, 7, nullptr, nullptr},
         {"pim's lives", pim_lives, 8, LIVES, LIVES},
@@ -416,8 +418,8 @@ TEST(StateRanges, OfSeveralFaultsTheFirstIsTold)
         const char* start;
     };
     const Case cases[] = {
-        {"pim's lives -1 and draxel off the field",
-         [](GameState& g) { g.lives[PIM] = -1; g.y[DRAXEL] = 300; }, OFF_FIELD, LIVES},
+        {"pim's lives -2 and draxel off the field",
+         [](GameState& g) { g.lives[PIM] = -2; g.y[DRAXEL] = 300; }, LIVES, LIVES},
         {"pim's scheme 3 and lives 8", [](GameState& g) { g.scheme[PIM] = 3; g.lives[PIM] = 8; }, STEERING, STEERING},
         {"draxel's lives 9 and pim's x 999",
          [](GameState& g) { g.lives[DRAXEL] = 9; g.x[PIM] = 999; }, OFF_FIELD, OFF_FIELD},

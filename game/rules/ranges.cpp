@@ -34,8 +34,9 @@ const Range RANGE_y = {0, FIELD_LAST_Y, 0, FIELD_LAST_Y, 0, FAULT_POINT};
 const Range RANGE_heading = {UP, LEFT, UP, LEFT, UP, FAULT_STEERING};
 const Range RANGE_turn_memory = {TURN_NONE, TURN_RIGHT, TURN_NONE, TURN_RIGHT, TURN_NONE, FAULT_STEERING};
 // Both heads on one painted pixel cost each player two lives in one step, so a last life ends at
-// -1; the lobby after that match keeps it until the next match gives seven again.
-const Range RANGE_lives = {-1, LIVES_PER_MATCH, 0, LIVES_PER_MATCH, 0, FAULT_LIVES};
+// -1; the lobby after that match keeps it until the next match gives seven again, and a replay
+// of that next match starts there.
+const Range RANGE_lives = {-1, LIVES_PER_MATCH, -1, LIVES_PER_MATCH, 0, FAULT_LIVES};
 const Range RANGE_lost = {0, 1, 0, 1, 0, FAULT_LIVES};
 const Range RANGE_scheme = {SCHEME_NORMAL, SCHEME_NONE, SCHEME_NORMAL, SCHEME_NONE, SCHEME_NORMAL, FAULT_STEERING};
 const Range RANGE_match_running = {0, 1, 0, 0, 0, FAULT_MATCH};
