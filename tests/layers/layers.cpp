@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,18 +44,33 @@ struct Include {
     std::string to;  // the included header, as the game names it (from the root)
 };
 
+// The header a line names in a quoted #include, or an empty string for any other line.
+std::string quoted_include(const std::string& text)
+{
+    size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos || text[i] != '#')
+        return "";
+    i = text.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || text.compare(i, 7, "include") != 0)
+        return "";
+    i = text.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || text[i] != '"')
+        return "";
+    const size_t end = text.find('"', i + 1);
+    return end == std::string::npos ? "" : text.substr(i + 1, end - i - 1);
+}
+
 std::vector<Include> includes_of(const fs::path& root, const std::string& rel)
 {
-    static const std::regex quoted(R"(^\s*#\s*include\s*\"([^\"]+)\")");
     std::vector<Include> out;
     std::ifstream in(root / rel);
     std::string text;
     int line = 0;
     while (std::getline(in, text)) {
         ++line;
-        std::smatch m;
-        if (std::regex_search(text, m, quoted))
-            out.push_back({rel, line, m[1].str()});
+        const std::string header = quoted_include(text);
+        if (!header.empty())
+            out.push_back({rel, line, header});
     }
     return out;
 }
