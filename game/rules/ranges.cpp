@@ -74,10 +74,11 @@ const char* fault_of(const GameState& state, bool lobby)
         if (RANGES[k].fault < first[whose])
             first[whose] = RANGES[k].fault;
     }
-    for (int i = 0; i < 3; ++i)
-        if (first[i] < FAULTS)
-            return (lobby ? LOBBY_WORDS : ANY_FRAME_WORDS)[first[i]];
-    return NULL;
+    // Picked without a loop: GCC 14 takes a loop's index here for one that may be unset.
+    const int told = first[0] < FAULTS ? first[0] : first[1] < FAULTS ? first[1] : first[2];
+    if (told >= FAULTS)
+        return NULL;
+    return (lobby ? LOBBY_WORDS : ANY_FRAME_WORDS)[told];
 }
 
 }  // namespace
