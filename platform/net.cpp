@@ -2,8 +2,11 @@
 #include "platform/net.h"
 
 #include <enet/enet.h>
+#include <fcntl.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace {
 
@@ -11,7 +14,9 @@ const enet_uint8 CHANNEL_HANDSHAKE = 0;
 const enet_uint8 CHANNEL_PRESSES = 1;
 const enet_uint32 FIND_EVERY_MS = 250;
 const size_t FIND_READ_MAX = 221;  // a finder reads no larger datagram: no answer is one
-const enet_uint32 JOIN_WAIT_MS = 10000;  // a joiner gives up a silent host after this, at ENet's next resend
+const enet_uint32 JOIN_WAIT_MS = 10000;  // a joiner gives up a silent host after this
+const int NONCES = 4;
+const enet_uint32 CLOSE_WAIT_MS = 1000;  // the longest a goodbye waits to be acknowledged  // questions a finder takes answers to: the last second's
 
 bool initialised = false;
 
@@ -19,13 +24,151 @@ bool initialised = false;
 // and a program hosts once at a time.
 NetBeacon answering;
 
-bool same_bytes(const unsigned char* data, size_t size, const unsigned char* bytes, size_t expected)
+// The Net whose host ENet is serving: its checksum is given no pointer of ours either, so every
+// call into ENet that may send or receive names its Net here first.
+Net* serving = NULL;
+// The tag of the datagram the intercept let through, for ENet's own comparison after it.
+enet_uint32 passed_tag = 0;
+
+// SipHash-2-4, fed a piece at a time, for the datagrams' tags.
+struct Sip {
+    uint64_t v0, v1, v2, v3;
+    uint64_t tail;  // bytes not yet a whole word
+    size_t length;
+};
+
+uint64_t rotate(uint64_t x, int b)
 {
-    return data && bytes && size == expected && memcmp(data, bytes, size) == 0;
+    return (x << b) | (x >> (64 - b));
+}
+
+void sip_round(Sip& s)
+{
+    s.v0 += s.v1;
+    s.v1 = rotate(s.v1, 13);
+    s.v1 ^= s.v0;
+    s.v0 = rotate(s.v0, 32);
+    s.v2 += s.v3;
+    s.v3 = rotate(s.v3, 16);
+    s.v3 ^= s.v2;
+    s.v0 += s.v3;
+    s.v3 = rotate(s.v3, 21);
+    s.v3 ^= s.v0;
+    s.v2 += s.v1;
+    s.v1 = rotate(s.v1, 17);
+    s.v1 ^= s.v2;
+    s.v2 = rotate(s.v2, 32);
+}
+
+void sip_word(Sip& s, uint64_t m)
+{
+    s.v3 ^= m;
+    sip_round(s);
+    sip_round(s);
+    s.v0 ^= m;
+}
+
+// Without a key, the fixed zero key: a check against damage, not against anyone.
+void sip_start(Sip& s, const uint32_t* key)
+{
+    const uint64_t k0 = key ? (static_cast<uint64_t>(key[1]) << 32 | key[0]) : 0;
+    const uint64_t k1 = key ? (static_cast<uint64_t>(key[3]) << 32 | key[2]) : 0;
+    s.v0 = k0 ^ 0x736f6d6570736575ULL;
+    s.v1 = k1 ^ 0x646f72616e646f6dULL;
+    s.v2 = k0 ^ 0x6c7967656e657261ULL;
+    s.v3 = k1 ^ 0x7465646279746573ULL;
+    s.tail = 0;
+    s.length = 0;
+}
+
+void sip_add(Sip& s, const unsigned char* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) {
+        s.tail |= static_cast<uint64_t>(data[i]) << (8 * (s.length & 7));
+        if ((++s.length & 7) == 0) {
+            sip_word(s, s.tail);
+            s.tail = 0;
+        }
+    }
+}
+
+// The first 32 bits, in the byte order ENet's own checksum keeps on the wire.
+enet_uint32 sip_end(Sip& s)
+{
+    sip_word(s, s.tail | static_cast<uint64_t>(s.length & 0xFF) << 56);
+    s.v2 ^= 0xFF;
+    for (int i = 0; i < 4; ++i)
+        sip_round(s);
+    const uint64_t h = s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+    return ENET_HOST_TO_NET_32(static_cast<enet_uint32>(h));
+}
+
+// ENet's checksum: on sending, the tag under this side's current key (ENet has put the
+// connection's id in the tag's place); on receiving, the intercept has checked the datagram
+// already and ENet compares what it passed.
+enet_uint32 ENET_CALLBACK tag_buffers(const ENetBuffer* buffers, size_t count)
+{
+    Net* n = serving;
+    if (n && n->host && count == 1 && buffers[0].data == n->host->receivedData)
+        return passed_tag;
+    Sip s;
+    sip_start(s, n && n->sends_keyed ? n->key : NULL);
+    for (size_t i = 0; i < count; ++i)
+        sip_add(s, static_cast<const unsigned char*>(buffers[i].data), buffers[i].dataLength);
+    return sip_end(s);
+}
+
+uint16_t big16(const unsigned char* b)
+{
+    return static_cast<uint16_t>(b[0] << 8 | b[1]);
+}
+
+// Whether a datagram's commands include a disconnect, or cannot be walked.
+bool says_goodbye(const unsigned char* d, size_t size, size_t at)
+{
+    while (at + sizeof(ENetProtocolCommandHeader) <= size) {
+        const enet_uint8 command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t length = enet_protocol_command_size(command);
+        if (command == ENET_PROTOCOL_COMMAND_DISCONNECT || length == 0 || at + length > size)
+            return true;
+        size_t data = 0;
+        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+            data = big16(d + at + offsetof(ENetProtocolSendReliable, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE)
+            data = big16(d + at + offsetof(ENetProtocolSendUnreliable, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED)
+            data = big16(d + at + offsetof(ENetProtocolSendUnsequenced, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+            data = big16(d + at + offsetof(ENetProtocolSendFragment, dataLength));
+        at += length + data;
+    }
+    return false;
+}
+
+void unbind(Net* n)
+{
+    n->bound = n->sends_keyed = n->heard_keyed = false;
+}
+
+// Whether a datagram is a host's answer to one of the finder's latest questions.
+bool answers(const Net* n, const unsigned char* data, size_t size)
+{
+    const NetBeacon& b = n->beacon;
+    if (!b.answer || size != b.answer_size + NET_NONCE_BYTES || memcmp(data, b.answer, b.answer_size) != 0)
+        return false;
+    for (uint32_t i = 0; i < n->asks && i < static_cast<uint32_t>(NONCES); ++i)
+        if (memcmp(data + b.answer_size, n->nonces[(n->asks - i) % NONCES], NET_NONCE_BYTES) == 0)
+            return true;
+    return false;
 }
 
 bool start(char* why, size_t capacity)
 {
+    uint32_t probe;
+    if (!net_random(&probe, sizeof probe)) {
+        snprintf(why, capacity, "the system gives no random numbers to bind a connection with: no network play");
+        return false;
+    }
     if (!initialised && enet_initialize() != 0) {
         snprintf(why, capacity, "the network library could not start");
         return false;
@@ -34,22 +177,119 @@ bool start(char* why, size_t capacity)
     return true;
 }
 
-// A host without a peer answers a finder's broadcast on its own port; everything else goes to
-// ENet, which drops what is not its protocol.
+// A host without a peer answers a finder's question on its own port. Every other datagram goes
+// to ENet only under the right tag: the untagged one until the connection is bound, the key's
+// from then on, and during the switch the old one only until the peer's first under the key.
+// So once the peer has tagged, nothing from anyone without the key reaches ENet, and an ENet
+// disconnect after that is the peer's own or its silence, never a forger's; in the switch an
+// untagged goodbye is not taken either.
 int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*)
 {
-    if (!same_bytes(host->receivedData, host->receivedDataLength, answering.ask, answering.ask_size))
-        return 0;
-    if (host->connectedPeers == 0) {
-        ENetBuffer b;
-        b.data = const_cast<unsigned char*>(answering.answer);
-        b.dataLength = answering.answer_size;
-        enet_socket_send(host->socket, &host->receivedAddress, &b, 1);
+    unsigned char* d = host->receivedData;
+    const size_t size = host->receivedDataLength;
+    if (answering.ask && size == answering.ask_size + NET_NONCE_BYTES && memcmp(d, answering.ask, answering.ask_size) == 0) {
+        if (host->connectedPeers == 0) {
+            ENetBuffer b[2];
+            b[0].data = const_cast<unsigned char*>(answering.answer);
+            b[0].dataLength = answering.answer_size;
+            b[1].data = d + answering.ask_size;
+            b[1].dataLength = NET_NONCE_BYTES;
+            enet_socket_send(host->socket, &host->receivedAddress, b, 2);
+        }
+        return 1;
     }
-    return 1;
+    Net* n = serving;
+    if (!n || n->host != host)
+        return 1;
+    const size_t at = net_tag_at(d, size);
+    const unsigned id = at ? big16(d) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK) : 0;
+    if (!at || (id != ENET_PROTOCOL_MAXIMUM_PEER_ID && id >= host->peerCount)) {
+        ++n->dropped;
+        return 1;
+    }
+    const uint32_t connect_id = id == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : host->peers[id].connectID;
+    enet_uint32 tag;
+    memcpy(&tag, d + at, sizeof tag);
+    const bool keyed = n->bound && net_tag(n->key, connect_id, d, size) == tag;
+    const bool plain = !keyed && !n->heard_keyed && net_tag(NULL, connect_id, d, size) == tag &&
+                       !(n->bound && says_goodbye(d, size, at + NET_TAG_BYTES));
+    if (!keyed && !plain) {
+        ++n->dropped;
+        return 1;
+    }
+    if (keyed)
+        n->heard_keyed = n->sends_keyed = true;
+    passed_tag = tag;
+    return 0;
+}
+
+// Sets up a host of ours: the tags, the largest packet, the first Net it serves.
+void take_host(Net* n, ENetHost* host)
+{
+    n->host = host;
+    serving = n;
+    host->checksum = tag_buffers;
+    host->intercept = intercept;
+    if (n->largest > 0) {
+        host->maximumPacketSize = n->largest;
+        // Room for a few of the largest at once, reassembled or not yet read.
+        host->maximumWaitingData = 4 * n->largest;
+    }
+    unbind(n);
 }
 
 }  // namespace
+
+bool net_random(void* out, size_t size)
+{
+    const int f = open("/dev/urandom", O_RDONLY);
+    if (f < 0)
+        return false;
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t r = read(f, static_cast<unsigned char*>(out) + got, size - got);
+        if (r <= 0)
+            break;
+        got += static_cast<size_t>(r);
+    }
+    close(f);
+    return got == size;
+}
+
+void net_bind(Net* n, const uint32_t key[4])
+{
+    memcpy(n->key, key, sizeof n->key);
+    n->bound = true;
+    n->heard_keyed = false;
+    // The joiner's tag can be checked at once: the host knows the key before the joiner can.
+    // The host's must wait for the joiner's first, or ENet might send again a lost welcome under
+    // a key the joiner cannot know yet.
+    n->sends_keyed = !n->hosting;
+}
+
+size_t net_tag_at(const unsigned char* datagram, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const size_t at = big16(datagram) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? sizeof(ENetProtocolHeader)
+                                                                              : offsetof(ENetProtocolHeader, sentTime);
+    return size < at + NET_TAG_BYTES ? 0 : at;
+}
+
+uint32_t net_tag(const uint32_t* key, uint32_t connect_id, const unsigned char* datagram, size_t size)
+{
+    const size_t at = net_tag_at(datagram, size);
+    if (!at)
+        return 0;
+    unsigned char id[NET_TAG_BYTES];
+    memcpy(id, &connect_id, sizeof id);  // in ENet's place and order
+    Sip s;
+    sip_start(s, key);
+    sip_add(s, datagram, at);
+    sip_add(s, id, sizeof id);
+    sip_add(s, datagram + at + NET_TAG_BYTES, size - at - NET_TAG_BYTES);
+    return sip_end(s);
+}
 
 bool net_host(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t capacity)
 {
@@ -58,15 +298,15 @@ bool net_host(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t 
     ENetAddress a;
     a.host = ENET_HOST_ANY;
     a.port = port;
-    n->host = enet_host_create(&a, 1, 2, 0, 0);
-    if (!n->host) {
+    ENetHost* host = enet_host_create(&a, 1, 2, 0, 0);
+    if (!host) {
         snprintf(why, capacity, "cannot listen on port %u: is another game using it?", static_cast<unsigned>(port));
         return false;
     }
+    n->hosting = true;
+    take_host(n, host);
     n->beacon = beacon;
     answering = beacon;
-    n->host->intercept = intercept;
-    n->hosting = true;
     return true;
 }
 
@@ -80,19 +320,23 @@ bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capa
         return false;
     }
     a.port = port;
-    n->host = enet_host_create(NULL, 1, 2, 0, 0);
-    if (!n->host) {
+    ENetHost* host = enet_host_create(NULL, 1, 2, 0, 0);
+    if (!host) {
         snprintf(why, capacity, "cannot open a network socket");
         return false;
     }
+    n->hosting = false;
+    take_host(n, host);
     ENetPeer* attempt = enet_host_connect(n->host, &a, 2, 0);
     if (!attempt) {
         snprintf(why, capacity, "cannot connect to %s", address);
         return false;
     }
-    // ENet asks again meanwhile, so a host started a few seconds later is still joined.
-    enet_peer_timeout(attempt, 0, JOIN_WAIT_MS, JOIN_WAIT_MS);
-    n->hosting = false;
+    // ENet asks again meanwhile, so a host started a few seconds later is still joined; the wait
+    // is the joiner's own, not ENet's, which ends only at its next resend.
+    enet_peer_timeout(attempt, 0, 2 * JOIN_WAIT_MS, 2 * JOIN_WAIT_MS);
+    n->joining = true;
+    n->join_ms = enet_time_get();
     return true;
 }
 
@@ -121,14 +365,20 @@ bool net_found(Net* n, char* found, size_t capacity)
     const enet_uint32 now = enet_time_get();
     if (now - n->asked_ms >= FIND_EVERY_MS) {
         n->asked_ms = now;
-        ENetBuffer b;
-        b.data = const_cast<unsigned char*>(n->beacon.ask);
-        b.dataLength = n->beacon.ask_size;
-        ENetAddress to;
-        to.host = ENET_HOST_BROADCAST;
-        to.port = n->find_port;
-        // A network not up yet fails the send: the next question may find it up.
-        enet_socket_send(n->finder, &to, &b, 1);
+        unsigned char* nonce = n->nonces[(n->asks + 1) % NONCES];
+        if (net_random(nonce, NET_NONCE_BYTES)) {
+            ++n->asks;
+            ENetBuffer b[2];
+            b[0].data = const_cast<unsigned char*>(n->beacon.ask);
+            b[0].dataLength = n->beacon.ask_size;
+            b[1].data = nonce;
+            b[1].dataLength = NET_NONCE_BYTES;
+            ENetAddress to;
+            to.host = ENET_HOST_BROADCAST;
+            to.port = n->find_port;
+            // A network not up yet fails the send: the next question may find it up.
+            enet_socket_send(n->finder, &to, b, 2);
+        }
     }
     // A few datagrams a frame at most: anyone on the network can send to this socket.
     for (int i = 0; i < 8; ++i) {
@@ -140,8 +390,7 @@ bool net_found(Net* n, char* found, size_t capacity)
         const int got = enet_socket_receive(n->finder, &from, &r, 1);
         if (got <= 0)
             break;
-        if (same_bytes(in, static_cast<size_t>(got), n->beacon.answer, n->beacon.answer_size) &&
-            enet_address_get_host_ip(&from, found, capacity) == 0) {
+        if (answers(n, in, static_cast<size_t>(got)) && enet_address_get_host_ip(&from, found, capacity) == 0) {
             enet_socket_destroy(n->finder);
             n->finder = ENET_SOCKET_NULL;
             return true;
@@ -154,14 +403,27 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
 {
     if (!n->host)
         return NET_NOTHING;
+    serving = n;
     if (n->held) {
         enet_packet_destroy(n->held);
         n->held = NULL;
+    }
+    if (n->joining && enet_time_get() - n->join_ms >= JOIN_WAIT_MS) {
+        n->joining = false;
+        enet_peer_reset(&n->host->peers[0]);
+        return NET_GONE;
     }
     ENetEvent e;
     while (enet_host_service(n->host, &e, 0) > 0) {
         switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
+            // A new connection, a new half of a new key: an earlier match's tags are worth nothing.
+            unbind(n);
+            if (!net_random(n->half, sizeof n->half)) {
+                enet_peer_reset(e.peer);
+                break;
+            }
+            n->joining = false;
             n->peer = e.peer;
             // Silent for two seconds is gone: ENet's own timeout, no longer than that.
             enet_peer_timeout(e.peer, 0, 1500, 2000);
@@ -171,9 +433,14 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
             enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
             return NET_CONNECTED;
         case ENET_EVENT_TYPE_DISCONNECT:
+            // The peer's tagged goodbye or its silence (the intercept lets no other disconnect
+            // through once the connection is bound). The next connection starts untagged.
+            if (e.peer == n->peer || n->host->connectedPeers == 0)
+                unbind(n);
             // A joiner's one attempt that no host answered is gone as well.
             if (e.peer != n->peer && (n->hosting || n->peer))
                 break;
+            n->joining = false;
             n->peer = NULL;
             return NET_GONE;
         case ENET_EVENT_TYPE_RECEIVE: {
@@ -198,6 +465,7 @@ void net_send(Net* n, const unsigned char* data, size_t size, bool reliable)
 {
     if (!n->peer || size == 0)
         return;
+    serving = n;
     ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
     if (packet && enet_peer_send(n->peer, reliable ? CHANNEL_HANDSHAKE : CHANNEL_PRESSES, packet) != 0)
         enet_packet_destroy(packet);
@@ -207,7 +475,9 @@ void net_send(Net* n, const unsigned char* data, size_t size, bool reliable)
 void net_drop(Net* n)
 {
     if (n->peer) {
-        // After what was sent to it: a refusal must reach the peer before the goodbye.
+        serving = n;
+        // After what was sent to it: a refusal must reach the peer before the goodbye. The key
+        // stays until the peer is gone, so that it can check the goodbye.
         enet_peer_disconnect_later(n->peer, 0);
         enet_host_flush(n->host);
         n->peer = NULL;
@@ -222,6 +492,7 @@ void net_close(Net* n, const unsigned char* bye, size_t size)
     }
     if (!n->host)
         return;
+    serving = n;
     if (n->held) {
         enet_packet_destroy(n->held);
         n->held = NULL;
@@ -229,15 +500,25 @@ void net_close(Net* n, const unsigned char* bye, size_t size)
     if (n->peer) {
         net_send(n, bye, size, true);
         enet_peer_disconnect_later(n->peer, 0);
+        // The goodbye is sent again until the peer acknowledges it or the disconnect that
+        // follows it, for about a second at most: one datagram lost on the way must not turn
+        // a player who left into one who went silent.
         ENetEvent e;
-        // A moment for the goodbye to leave; the peer's silence would tell it as well.
-        for (int i = 0; i < 10 && enet_host_service(n->host, &e, 20) >= 0; ++i)
+        const enet_uint32 from = enet_time_get();
+        bool gone = false;
+        while (!gone && enet_time_get() - from < CLOSE_WAIT_MS && enet_host_service(n->host, &e, 10) >= 0) {
             if (e.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(e.packet);
+            gone = e.type == ENET_EVENT_TYPE_DISCONNECT || n->peer->state == ENET_PEER_STATE_DISCONNECTED ||
+                   n->peer->state == ENET_PEER_STATE_ZOMBIE;
+        }
         n->peer = NULL;
     }
     enet_host_destroy(n->host);
     n->host = NULL;
+    unbind(n);
+    if (serving == n)
+        serving = NULL;
 }
 
 void net_peer_name(const Net* n, char* out, size_t capacity)

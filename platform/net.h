@@ -7,13 +7,19 @@
 #include <stdint.h>
 
 // The two datagrams of the search of the local network, which are the game's: a finder
-// broadcasts ask; a host without a peer answers exactly those bytes with answer, and a finder
-// takes exactly answer as a host's. The bytes stay the caller's.
+// broadcasts ask followed by NET_NONCE_BYTES of its own drawing; a host without a peer answers
+// that question with answer followed by the same bytes, and a finder takes only such an answer
+// to a question it asked lately. The bytes stay the caller's.
 struct NetBeacon {
     const unsigned char* ask;
     size_t ask_size;
     const unsigned char* answer;
     size_t answer_size;
+};
+
+enum {
+    NET_NONCE_BYTES = 8,  // the random tail of a finder's question, echoed in the answer
+    NET_TAG_BYTES = 4     // the keyed checksum every datagram of a connection carries
 };
 
 struct _ENetHost;
@@ -37,13 +43,46 @@ struct Net {
     uint16_t find_port;
     uint32_t asked_ms;  // when it last asked
     NetBeacon beacon;   // what it asks and the answer it takes
+    unsigned char nonces[4][NET_NONCE_BYTES];  // the tails of its latest questions, newest at asks % 4
+    uint32_t asks;
+    bool joining;       // a joiner's attempt is under way, since join_ms
+    uint32_t join_ms;
+    size_t largest;     // the largest packet the caller sends or takes; 0 leaves ENet's own limit
+    uint32_t half[2];   // this side's half of the connection's key, drawn anew at each connection
+    uint32_t key[4];    // the connection's key, once bound
+    bool bound;         // every datagram of the connection is checked under key
+    bool sends_keyed;   // this side's datagrams carry the key's tag
+    bool heard_keyed;   // the peer's have: nothing under the old tag is taken any more
 
-    Net() : host(0), peer(0), hosting(false), dropped(0), held(0), finder(-1), find_port(0), asked_ms(0)
+    Net()
+        : host(0), peer(0), hosting(false), dropped(0), held(0), finder(-1), find_port(0), asked_ms(0), asks(0),
+          joining(false), join_ms(0), largest(0), bound(false), sends_keyed(false), heard_keyed(false)
     {
         beacon.ask = beacon.answer = 0;
         beacon.ask_size = beacon.answer_size = 0;
+        half[0] = half[1] = 0;
+        key[0] = key[1] = key[2] = key[3] = 0;
     }
 };
+
+// Fills out with bytes from the system's random source; false when it has none. Called for
+// the connection's halves, the search's questions, and by the tests.
+bool net_random(void* out, size_t size);
+
+// Binds the connection to a key of both sides' halves (the joiner's two words, then the
+// host's): a joiner tags its datagrams with it at once, a host once the joiner's first tagged
+// datagram came; after the peer's first tagged datagram nothing else is taken. Called by the
+// handshake once the halves are known, on both sides.
+void net_bind(Net* n, const uint32_t key[4]);
+
+// The tag of an ENet datagram under key (an untagged connection's with a null key), its own tag
+// field counted as connect_id, as ENet checks it. Called by the transport, the network proxy
+// and the tests.
+uint32_t net_tag(const uint32_t* key, uint32_t connect_id, const unsigned char* datagram, size_t size);
+
+// Where the tag of an ENet datagram lies, or 0 when it is too short to hold one. Called by the
+// network proxy and the tests.
+size_t net_tag_at(const unsigned char* datagram, size_t size);
 
 // Listens on the port for one opponent, on every local address, answering the beacon's
 // question while it has no peer. False after a line in why. Called by start-up for --host.

@@ -9,8 +9,11 @@
 // counts at its end.
 // --flip makes the host run other presses than the joiner for one frame, as a fault on the
 // way would: the joiner's press word of the first frame from FRAME on that holds any of BITS
-// has BITS flipped, in every packet that carries it.
+// has BITS flipped, in every packet that carries it. The proxy reads the connection's key from
+// the handshake, which crosses in the clear, and tags what it changed again, as anyone on the
+// path could.
 #include "game/net/wire.h"
+#include "platform/net.h"
 
 #include <enet/enet.h>
 
@@ -21,6 +24,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,49 +80,118 @@ struct Flip {
     long done = 0;    // packets rewritten
 };
 
+// What the proxy learns of the connection from the handshake.
+struct Connection {
+    uint32_t connect_id = 0;
+    std::array<uint32_t, 4> key{};
+    bool joiner_half = false, host_half = false;
+};
+
 uint16_t big16(const unsigned char* b)
 {
     return static_cast<uint16_t>(b[0] << 8 | b[1]);
 }
 
-// Rewrites the presses in one of the joiner's datagrams. ENet's framing is walked command by
-// command (no checksum or compression is in use); each packet of presses found is read by the
-// game's own reader and written again at its own size.
-void flip_presses(Flip& f, unsigned char* d, size_t n)
+// Calls seen(command, payload, size) for each of a datagram's commands, walking ENet's framing
+// command by command (no compression is in use).
+template <typename Seen>
+void each_command(unsigned char* d, size_t n, Seen seen)
 {
-    if (n < 2)
+    const size_t tag = net_tag_at(d, n);
+    if (!tag)
         return;
-    size_t at = big16(d) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? 4 : 2;
+    size_t at = tag + NET_TAG_BYTES;
     while (at + sizeof(ENetProtocolCommandHeader) <= n) {
         const unsigned command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
         const size_t size = enet_protocol_command_size(static_cast<enet_uint8>(command));
         if (size == 0 || at + size > n)
             return;
         size_t data = 0;
-        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE ||
-            command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED || command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT ||
-            command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
-            data = big16(d + at + size - 2);  // every send command ends with its data's length
+        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+            data = big16(d + at + offsetof(ENetProtocolSendReliable, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE)
+            data = big16(d + at + offsetof(ENetProtocolSendUnreliable, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED)
+            data = big16(d + at + offsetof(ENetProtocolSendUnsequenced, dataLength));
+        else if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+            data = big16(d + at + offsetof(ENetProtocolSendFragment, dataLength));
         if (at + size + data > n)
             return;
-        unsigned char* payload = d + at + size;
+        seen(command, d + at, d + at + size, data);
+        at += size + data;
+    }
+}
+
+// Reads the connection's id and both halves of its key as they pass.
+void learn(Connection& c, unsigned char* d, size_t n)
+{
+    each_command(d, n, [&](unsigned command, const unsigned char* head, const unsigned char* payload, size_t size) {
         NetPacket p;
-        if (data > 0 && command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED && net_parse(payload, data, &p) &&
-            p.kind == NET_PRESSES) {
-            for (int32_t k = 0; k < p.count && f.frame < 0; ++k)
-                if (p.first + k >= f.from && (p.words[k] & f.bits))
-                    f.frame = p.first + k;
-            const long k = f.frame - p.first;
-            if (f.frame >= 0 && k >= 0 && k < p.count) {
-                p.words[k] ^= f.bits;
-                unsigned char out[NET_PACKET_MAX];
-                if (net_encode(p, out, sizeof out) == data) {
-                    std::memcpy(payload, out, data);
-                    ++f.done;
-                }
+        if (command == ENET_PROTOCOL_COMMAND_CONNECT) {
+            enet_uint32 id;
+            std::memcpy(&id, head + offsetof(ENetProtocolConnect, connectID), sizeof id);
+            c = Connection();
+            c.connect_id = ENET_NET_TO_HOST_32(id);
+        } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE && net_parse(payload, size, &p)) {
+            if (p.kind == NET_HELLO) {
+                c.key[0] = p.token[0];
+                c.key[1] = p.token[1];
+                c.joiner_half = true;
+            } else if (p.kind == NET_WELCOME) {
+                c.key[2] = p.token[0];
+                c.key[3] = p.token[1];
+                c.host_half = true;
             }
         }
-        at += size + data;
+    });
+}
+
+// The connection's id as ENet counts it in a datagram's tag.
+uint32_t tag_id(const Connection& c, const unsigned char* d)
+{
+    const unsigned id = big16(d) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    return id == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : c.connect_id;
+}
+
+// Rewrites the presses in one of the joiner's datagrams: each packet of presses found is read
+// by the game's own reader and written again at its own size, and the datagram tagged again
+// under the key it came under.
+void flip_presses(Flip& f, const Connection& c, unsigned char* d, size_t n)
+{
+    const size_t at = net_tag_at(d, n);
+    if (!at)
+        return;
+    uint32_t tag;
+    std::memcpy(&tag, d + at, sizeof tag);
+    const uint32_t id = tag_id(c, d);
+    const uint32_t* key = c.joiner_half && c.host_half ? c.key.data() : nullptr;
+    if (key && net_tag(key, id, d, n) != tag)
+        key = nullptr;
+    if (!key && net_tag(nullptr, id, d, n) != tag)
+        return;  // not a datagram of this connection: left as it is
+    bool changed = false;
+    each_command(d, n, [&](unsigned command, const unsigned char*, unsigned char* payload, size_t data) {
+        NetPacket p;
+        if (data == 0 || command != ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED || !net_parse(payload, data, &p) ||
+            p.kind != NET_PRESSES)
+            return;
+        for (int32_t k = 0; k < p.count && f.frame < 0; ++k)
+            if (p.first + k >= f.from && (p.words[k] & f.bits))
+                f.frame = p.first + k;
+        const long k = f.frame - p.first;
+        if (f.frame >= 0 && k >= 0 && k < p.count) {
+            p.words[k] ^= f.bits;
+            unsigned char out[NET_PACKET_MAX];
+            if (net_encode(p, out, sizeof out) == data) {
+                std::memcpy(payload, out, data);
+                ++f.done;
+                changed = true;
+            }
+        }
+    });
+    if (changed) {
+        const uint32_t again = net_tag(key, id, d, n);
+        std::memcpy(d + at, &again, sizeof again);
     }
 }
 
@@ -176,6 +249,7 @@ int main(int argc, char** argv)
     const sockaddr_in host = loopback(host_port);
     sockaddr_in joiner{};
     bool joined = false;
+    Connection connection;
 
     std::mt19937 random(20261217u);
     std::uniform_int_distribution<long> wobble(-jitter, jitter);
@@ -212,16 +286,19 @@ int main(int argc, char** argv)
                     joiner = from;
                     joined = true;
                 }
+                learn(connection, buffer, static_cast<size_t>(n));
                 if (flip.from >= 0)
-                    flip_presses(flip, buffer, static_cast<size_t>(n));
+                    flip_presses(flip, connection, buffer, static_cast<size_t>(n));
                 take(ways[0], buffer, n);
             }
         }
         size = sizeof from;
         if (fds[1].revents & POLLIN) {
             const ssize_t n = recvfrom(inner, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
-            if (n > 0 && same(from, host))
+            if (n > 0 && same(from, host)) {
+                learn(connection, buffer, static_cast<size_t>(n));
                 take(ways[1], buffer, n);
+            }
         }
         const auto now = Clock::now();
         while (!ways[0].queue.empty() && ways[0].queue.front().due <= now) {

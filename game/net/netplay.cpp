@@ -25,9 +25,9 @@ const uint32_t SILENCE_MS = 2000;   // a peer not heard for this long is gone
 const uint32_t GREETING_MS = 3000;  // a connection that says nothing for this long is dropped
 const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
 
-// Raised whenever the order of a state's values in its packet or its hash changes: builds that
-// put them in another order refuse each other at the handshake.
-const int32_t STATE_ORDER = 2;
+// Raised whenever the order of a state's values in its packet or its hash, or the handshake's
+// shape, changes: builds that differ so refuse each other at the handshake.
+const int32_t STATE_ORDER = 3;
 
 // Everything two machines must agree on to play the same match: the rules' constants, and the
 // packets' shapes, which builds of one version may not share.
@@ -44,14 +44,28 @@ uint32_t rules_hash()
     return h;
 }
 
-NetPacket greeting(int32_t kind)
+// A handshake's packet, with this side's half of the connection's key.
+NetPacket greeting(const NetPlay* np, int32_t kind)
 {
     NetPacket p;
     memset(&p, 0, sizeof p);
     p.kind = kind;
     strncpy(p.version, VERSION, NET_VERSION_BYTES);
     p.rules = rules_hash();
+    if (kind != NET_REFUSE) {
+        p.token[0] = np->net.half[0];
+        p.token[1] = np->net.half[1];
+    }
     return p;
+}
+
+// Binds the connection to the joiner's half and the host's, from the peer's greeting.
+void bind_connection(NetPlay* np, const NetPacket& p)
+{
+    const Net& n = np->net;
+    const uint32_t key[4] = {n.hosting ? p.token[0] : n.half[0], n.hosting ? p.token[1] : n.half[1],
+                             n.hosting ? n.half[0] : p.token[0], n.hosting ? n.half[1] : p.token[1]};
+    net_bind(&np->net, key);
 }
 
 bool agrees(const NetPacket& p)
@@ -148,13 +162,14 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
         if (!agrees(p)) {
             say("refused the opponent at %s: it plays version %s with other rules or another "
                    "version than this %s", peer, p.version, VERSION);
-            wire_send(&np->net, greeting(NET_REFUSE));
+            wire_send(&np->net, greeting(np, NET_REFUSE));
             net_drop(&np->net);
             np->phase = NETPLAY_WAITING;
             np->refused = true;
             return;
         }
-        wire_send(&np->net, greeting(NET_WELCOME));
+        wire_send(&np->net, greeting(np, NET_WELCOME));
+        bind_connection(np, p);
         np->greeted_ms = now;
         np->phase = NETPLAY_STARTING;
     } else if (!np->net.hosting && np->phase == NETPLAY_GREETING && (p.kind == NET_WELCOME || p.kind == NET_REFUSE)) {
@@ -165,6 +180,7 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
             leave(np, now, line, "the host plays another version");
             return;
         }
+        bind_connection(np, p);
         begin_play(np, w, now);
         send_presses(np);
     }
@@ -193,7 +209,7 @@ void take_events(NetPlay* np, World& w, uint32_t now)
             np->refused = false;
             np->greeted_ms = now;
             if (!np->net.hosting)
-                wire_send(&np->net, greeting(NET_HELLO));
+                wire_send(&np->net, greeting(np, NET_HELLO));
         } else if (e == NET_GONE) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
                 leave(np, now, "the host did not answer", "the host did not answer");
@@ -237,6 +253,7 @@ bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const Net
         return true;
     const uint16_t port = static_cast<uint16_t>(o.port < 0 ? NET_PORT : o.port);
     np->port = port;
+    np->net.largest = NET_STATE_MAX;
     char why[160];
     np->seat = o.host ? PIM : DRAXEL;
     np->nobody[0].seat = np->nobody[1].seat = NO_SEAT;

@@ -10,7 +10,8 @@ namespace {
 
 const unsigned char MAGIC[2] = {'K', 'X'};
 const size_t HEADER = 3;
-const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4;
+const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4 + 8;
+const size_t BEACON_SIZE = HEADER + NET_NONCE_BYTES;
 const size_t PRESSES_FIXED = HEADER + 10 + 16;  // ack, first, count, lead; confirmed, hash, stamp, echo
 const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT;  // frame, values, pixels, kept
 // Frames beyond any match: a larger number is not a frame but a fault or an attack.
@@ -51,7 +52,9 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         if (p.trail_count < 0 || p.trail_count > NET_TRAILS_MAX || (p.trail_count > 0 && !p.trails))
             return 0;
         size = STATE_FIXED + 3 * static_cast<size_t>(p.trail_count);
-    } else if (p.kind != NET_BYE && p.kind != NET_FIND && p.kind != NET_HERE)
+    } else if (p.kind == NET_FIND || p.kind == NET_HERE)
+        size = BEACON_SIZE;
+    else if (p.kind != NET_BYE)
         return 0;
     if (size > capacity)
         return 0;
@@ -65,6 +68,11 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         memcpy(o, p.version, n);
         o += NET_VERSION_BYTES;
         put32(o, p.rules);
+        put32(o, p.token[0]);
+        put32(o, p.token[1]);
+    } else if (size == BEACON_SIZE) {
+        put32(o, p.token[0]);
+        put32(o, p.token[1]);
     } else if (p.kind == NET_PRESSES) {
         put32(o, static_cast<uint32_t>(p.ack));
         put32(o, static_cast<uint32_t>(p.first));
@@ -116,6 +124,8 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
         p->version[NET_VERSION_BYTES] = '\0';
         i += NET_VERSION_BYTES;
         p->rules = get32(i);
+        p->token[0] = get32(i);
+        p->token[1] = get32(i);
         return p->version[0] != '\0';
     }
     case NET_PRESSES: {
@@ -157,9 +167,14 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
         p->trails = i;
         return frame_in_range(p->confirmed, 0) && frame_in_range(p->kept_from, 0) && p->kept_from <= p->confirmed;
     }
-    case NET_BYE:
     case NET_FIND:
     case NET_HERE:
+        if (size != BEACON_SIZE)
+            return false;
+        p->token[0] = get32(i);
+        p->token[1] = get32(i);
+        return true;
+    case NET_BYE:
         return size == HEADER;
     default:
         return false;

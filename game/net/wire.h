@@ -24,8 +24,8 @@ enum NetKind {
     NET_REFUSE = 3,   // the host's, when they do not
     NET_PRESSES = 4,  // presses, acknowledgement, a confirmed frame's hash, the clock
     NET_BYE = 5,      // the peer leaves
-    NET_FIND = 6,     // a joiner's broadcast: who hosts here?
-    NET_HERE = 7,     // a waiting host's answer
+    NET_FIND = 6,     // a joiner's broadcast: who hosts here? with a random tail
+    NET_HERE = 7,     // a waiting host's answer, with the question's tail
     NET_STATE = 8     // the host's state after a confirmed frame, for a joiner gone astray
 };
 
@@ -41,6 +41,9 @@ struct NetPacket {
     // NET_HELLO, NET_WELCOME, NET_REFUSE
     char version[NET_VERSION_BYTES + 1];  // NUL-terminated
     uint32_t rules;  // a hash of the rules' constants
+    // NET_HELLO, NET_WELCOME: the sender's half of the connection's key; NET_FIND, NET_HERE: the
+    // question's random tail
+    uint32_t token[2];
     // NET_PRESSES
     int32_t ack;        // the sender holds the receiver's presses for the frames before this
     int32_t first;      // the frame of words[0]
