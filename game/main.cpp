@@ -62,10 +62,11 @@ void computers_start()
 void leave() KLAVIX_NORETURN;
 void leave()
 {
+    bool played = true;
 #if KLAVIX_NETWORK
-    netplay_leave(&netplay, world);
+    played = netplay_leave(&netplay, world);
 #endif
-    launcher_handoff(recordings_leave(&recordings) ? 0 : 1);
+    launcher_handoff(recordings_leave(&recordings) && played ? 0 : 1);
 }
 
 // Returns false when the game cannot run; the message has been printed.

@@ -123,16 +123,24 @@ uint16_t big16(const unsigned char* b)
     return static_cast<uint16_t>(b[0] << 8 | b[1]);
 }
 
-// Whether a datagram's commands include a disconnect, or cannot be walked.
-bool says_goodbye(const unsigned char* d, size_t size, size_t at)
+// Whether a datagram's commands include a disconnect, or cannot be walked; the least round trip
+// its acknowledgements tell goes to least. ENet's own acknowledgement of each datagram names the
+// moment that datagram left, so a datagram sent again is measured from its own leaving.
+bool walk(const unsigned char* d, size_t size, size_t at, uint32_t* least)
 {
+    bool goodbye = false;
     while (at + sizeof(ENetProtocolCommandHeader) <= size) {
         const enet_uint8 command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
         const size_t length = enet_protocol_command_size(command);
-        if (command == ENET_PROTOCOL_COMMAND_DISCONNECT || length == 0 || at + length > size)
+        if (length == 0 || at + length > size)
             return true;
+        goodbye = goodbye || command == ENET_PROTOCOL_COMMAND_DISCONNECT;
         size_t data = 0;
-        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+        if (command == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) {
+            const uint32_t trip = (enet_time_get() - big16(d + at + offsetof(ENetProtocolAcknowledge, receivedSentTime))) & 0xFFFF;
+            if (trip < 10000 && (*least == 0 || trip < *least))
+                *least = trip > 0 ? trip : 1;
+        } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
             data = big16(d + at + offsetof(ENetProtocolSendReliable, dataLength));
         else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE)
             data = big16(d + at + offsetof(ENetProtocolSendUnreliable, dataLength));
@@ -142,12 +150,13 @@ bool says_goodbye(const unsigned char* d, size_t size, size_t at)
             data = big16(d + at + offsetof(ENetProtocolSendFragment, dataLength));
         at += length + data;
     }
-    return false;
+    return goodbye;
 }
 
 void unbind(Net* n)
 {
     n->bound = n->sends_keyed = n->heard_keyed = false;
+    n->least_trip = 0;
 }
 
 // Whether a datagram is a host's answer to one of the finder's latest questions.
@@ -211,14 +220,17 @@ int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*)
     enet_uint32 tag;
     memcpy(&tag, d + at, sizeof tag);
     const bool keyed = n->bound && net_tag(n->key, connect_id, d, size) == tag;
-    const bool plain = !keyed && !n->heard_keyed && net_tag(NULL, connect_id, d, size) == tag &&
-                       !(n->bound && says_goodbye(d, size, at + NET_TAG_BYTES));
+    bool plain = !keyed && !n->heard_keyed && net_tag(NULL, connect_id, d, size) == tag;
+    uint32_t trip = n->least_trip;
+    if ((keyed || plain) && walk(d, size, at + NET_TAG_BYTES, &trip) && plain && n->bound)
+        plain = false;
     if (!keyed && !plain) {
         ++n->dropped;
         return 1;
     }
     if (keyed)
         n->heard_keyed = n->sends_keyed = true;
+    n->least_trip = trip;
     passed_tag = tag;
     return 0;
 }
@@ -418,7 +430,7 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
         switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
             // A new connection, a new half of a new key: an earlier match's tags are worth nothing.
-            unbind(n);
+            n->bound = n->sends_keyed = n->heard_keyed = false;
             if (!net_random(n->half, sizeof n->half)) {
                 enet_peer_reset(e.peer);
                 break;
@@ -519,6 +531,11 @@ void net_close(Net* n, const unsigned char* bye, size_t size)
     unbind(n);
     if (serving == n)
         serving = NULL;
+}
+
+uint32_t net_round_trip(const Net* n)
+{
+    return n->least_trip;
 }
 
 void net_peer_name(const Net* n, char* out, size_t capacity)

@@ -53,10 +53,11 @@ struct Net {
     bool bound;         // every datagram of the connection is checked under key
     bool sends_keyed;   // this side's datagrams carry the key's tag
     bool heard_keyed;   // the peer's have: nothing under the old tag is taken any more
+    uint32_t least_trip;  // milliseconds: the least round trip of the connection's datagrams, or 0
 
     Net()
         : host(0), peer(0), hosting(false), dropped(0), held(0), finder(-1), find_port(0), asked_ms(0), asks(0),
-          joining(false), join_ms(0), largest(0), bound(false), sends_keyed(false), heard_keyed(false)
+          joining(false), join_ms(0), largest(0), bound(false), sends_keyed(false), heard_keyed(false), least_trip(0)
     {
         beacon.ask = beacon.answer = 0;
         beacon.ask_size = beacon.answer_size = 0;
@@ -117,6 +118,11 @@ void net_drop(Net* n);
 // Says goodbye with the bytes given (none when size is 0), gives them a moment to leave and
 // closes everything. Called by wire_close and the tests.
 void net_close(Net* n, const unsigned char* bye, size_t size);
+
+// The least round trip the connection's datagrams took so far, each measured from its own
+// leaving (a datagram lost and sent again adds nothing), in milliseconds; 0 before any came
+// back. Called by network play when the handshake is made.
+uint32_t net_round_trip(const Net* n);
 
 // The peer's address as text. Called for the lines that name it.
 void net_peer_name(const Net* n, char* out, size_t capacity);

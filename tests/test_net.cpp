@@ -1,5 +1,6 @@
 // The network transport: the packet reader on a table of faulty datagrams, and two ends over
-// loopback, where garbage and a second joiner reach the host and change nothing.
+// loopback, where garbage and a second joiner reach the host and change nothing, and where a
+// connection's key binds its datagrams.
 #include "game/net/wire.h"
 
 #include <enet/enet.h>
@@ -11,8 +12,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -276,6 +280,280 @@ TEST(NetLoopback, AJoinerWhoseHostNeverAnswersIsToldItIsGone)
     EXPECT_EQ(e, NET_GONE) << "the joiner never heard that its host did not answer";
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(9)) << "given up before the host had its time";
     wire_close(&joiner);
+}
+
+// A relay on loopback between a joiner and a host, in the test's own thread: the joiner joins
+// its port; it passes datagrams both ways, keeps copies of the joiner's, and can lose one.
+struct Relay {
+    int outer = -1, inner = -1;  // facing the joiner, facing the host
+    uint16_t port = 0;
+    sockaddr_in host{}, joiner{};
+    bool joined = false;
+    int count = 0;   // datagrams passed or lost so far, both ways
+    int lose = -1;   // the one to lose, by its count
+    std::vector<std::vector<unsigned char>> from_joiner;
+
+    explicit Relay(uint16_t host_port)
+    {
+        outer = socket(AF_INET, SOCK_DGRAM, 0);
+        inner = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(outer, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        bind(inner, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t size = sizeof a;
+        getsockname(outer, reinterpret_cast<sockaddr*>(&a), &size);
+        port = ntohs(a.sin_port);
+        host = a;
+        host.sin_port = htons(host_port);
+    }
+    ~Relay()
+    {
+        ::close(outer);
+        ::close(inner);
+    }
+    // Sends bytes to the host as the joiner's datagrams reach it: from the same address and port.
+    void to_host(const std::vector<unsigned char>& d) const
+    {
+        sendto(inner, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&host), sizeof host);
+    }
+    void pass()
+    {
+        unsigned char b[65536];
+        pollfd fds[2] = {{outer, POLLIN, 0}, {inner, POLLIN, 0}};
+        while (poll(fds, 2, 0) > 0) {
+            sockaddr_in from{};
+            socklen_t size = sizeof from;
+            if (fds[0].revents & POLLIN) {
+                const ssize_t n = recvfrom(outer, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &size);
+                joiner = from;
+                joined = true;
+                if (n > 0 && count++ != lose) {
+                    from_joiner.emplace_back(b, b + n);
+                    to_host(from_joiner.back());
+                }
+            }
+            if (fds[1].revents & POLLIN) {
+                const ssize_t n = recv(inner, b, sizeof b, 0);
+                if (n > 0 && joined && count++ != lose)
+                    sendto(outer, b, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&joiner), sizeof joiner);
+            }
+        }
+    }
+};
+
+// Both ends and the relay between them, the handshake made as the game makes it: the joiner's
+// half in its hello, the host's in its welcome, both bound, then presses both ways.
+struct Match {
+    Net host, joiner;
+    Relay relay;
+    std::vector<NetPacket> at_host, at_joiner;
+    bool welcomed = false, gone = false;
+
+    explicit Match(uint16_t port) : relay(port)
+    {
+        char why[120];
+        EXPECT_TRUE(net_host(&host, port, wire_beacon(), why, sizeof why)) << why;
+        EXPECT_TRUE(net_join(&joiner, "127.0.0.1", relay.port, why, sizeof why)) << why;
+    }
+    ~Match()
+    {
+        wire_close(&joiner);
+        wire_close(&host);
+    }
+    static NetPacket greeting(int32_t kind, const Net& n)
+    {
+        NetPacket p;
+        std::memset(&p, 0, sizeof p);
+        p.kind = kind;
+        std::strcpy(p.version, "test");
+        p.token[0] = n.half[0];
+        p.token[1] = n.half[1];
+        return p;
+    }
+    // Polls both ends and the relay once, answering the handshake.
+    void step()
+    {
+        relay.pass();
+        NetPacket p;
+        NetEvent e;
+        while ((e = wire_poll(&host, &p)) != NET_NOTHING) {
+            gone = gone || e == NET_GONE;
+            if (e == NET_PACKET && p.kind == NET_HELLO) {
+                wire_send(&host, greeting(NET_WELCOME, host));
+                const uint32_t key[4] = {p.token[0], p.token[1], host.half[0], host.half[1]};
+                net_bind(&host, key);
+            } else if (e == NET_PACKET) {
+                at_host.push_back(p);
+            }
+        }
+        while ((e = wire_poll(&joiner, &p)) != NET_NOTHING) {
+            if (e == NET_CONNECTED)
+                wire_send(&joiner, greeting(NET_HELLO, joiner));
+            else if (e == NET_PACKET && p.kind == NET_WELCOME) {
+                const uint32_t key[4] = {joiner.half[0], joiner.half[1], p.token[0], p.token[1]};
+                net_bind(&joiner, key);
+                welcomed = true;
+            } else if (e == NET_PACKET)
+                at_joiner.push_back(p);
+        }
+        relay.pass();
+    }
+    // Steps until done, or the seconds pass.
+    bool until(const std::function<bool()>& done, int seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            step();
+            if (done())
+                return true;
+            usleep(2000);
+        }
+        return false;
+    }
+    // Presses each way, as play sends them, until each end has heard one more; both tag by then.
+    bool play()
+    {
+        const size_t a = at_host.size(), b = at_joiner.size();
+        return until([&] {
+            if (at_host.size() == a)
+                wire_send(&joiner, presses());
+            if (at_joiner.size() == b)
+                wire_send(&host, presses());
+            return at_host.size() > a && at_joiner.size() > b;
+        }, 8);
+    }
+    bool keyed() const
+    {
+        return host.bound && joiner.bound && host.sends_keyed && joiner.sends_keyed && host.heard_keyed &&
+               joiner.heard_keyed;
+    }
+};
+
+// A datagram as the joiner would send it to the host: the header of one of its own (the host's
+// peer and the session), a disconnect, and a tag under the key given (untagged for null).
+std::vector<unsigned char> goodbye(const std::vector<unsigned char>& model, const uint32_t* key, uint32_t connect_id)
+{
+    const size_t at = net_tag_at(model.data(), model.size());
+    std::vector<unsigned char> d(model.begin(), model.begin() + static_cast<long>(at + NET_TAG_BYTES));
+    ENetProtocolDisconnect bye{};
+    bye.header.command = ENET_PROTOCOL_COMMAND_DISCONNECT;
+    bye.header.channelID = 0xFF;
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(&bye);
+    d.insert(d.end(), b, b + sizeof bye);
+    const uint32_t tag = net_tag(key, connect_id, d.data(), d.size());
+    std::memcpy(d.data() + at, &tag, sizeof tag);
+    return d;
+}
+
+// The handshake binds both ends, after which datagrams from the joiner's own address and port
+// that are not under the connection's key are dropped and counted: an earlier connection's,
+// one untagged, one under a key of someone's guessing; the same goodbye under the key ends the
+// connection, as the peer's own does.
+TEST(NetTags, OnlyTheConnectionsKeyIsHeardOnceBound)
+{
+    const uint16_t port = static_cast<uint16_t>(30003 + getpid() % 20000);
+    std::vector<std::vector<unsigned char>> earlier;
+    uint32_t earlier_key[4];
+    {
+        Match m(port);
+        ASSERT_TRUE(m.until([&] { return m.welcomed; }, 5)) << "no welcome";
+        ASSERT_TRUE(m.play() && m.play());
+        ASSERT_TRUE(m.keyed());
+        earlier = m.relay.from_joiner;
+        std::memcpy(earlier_key, m.host.key, sizeof earlier_key);
+    }
+    Match m(port);
+    ASSERT_TRUE(m.until([&] { return m.welcomed; }, 5)) << "no welcome";
+    ASSERT_TRUE(m.play() && m.play());
+    ASSERT_TRUE(m.keyed()) << "the connection never went over to its key";
+    EXPECT_NE(std::memcmp(earlier_key, m.host.key, sizeof earlier_key), 0) << "a key was drawn again";
+
+    const std::vector<unsigned char> model = m.relay.from_joiner.back();
+    const uint32_t connect_id = m.host.peer->connectID;
+    const uint32_t guessed[4] = {1, 2, 3, 4};
+    std::vector<std::vector<unsigned char>> forged = earlier;  // the earlier match's, replayed
+    forged.push_back(goodbye(model, nullptr, connect_id));
+    forged.push_back(goodbye(model, guessed, connect_id));
+    forged.push_back(goodbye(model, earlier_key, connect_id));
+    forged.push_back(goodbye(model, m.host.key, connect_id + 1));
+    const int32_t dropped = m.host.dropped;
+    for (const auto& d : forged)
+        m.relay.to_host(d);
+    ASSERT_TRUE(m.play()) << "the forged datagrams cut the connection";
+    EXPECT_FALSE(m.gone);
+    EXPECT_NE(m.host.peer, nullptr);
+    EXPECT_EQ(m.host.dropped - dropped, static_cast<int32_t>(forged.size())) << "not every forgery was counted";
+
+    m.relay.to_host(goodbye(model, m.host.key, connect_id));
+    EXPECT_TRUE(m.until([&] { return m.gone; }, 3)) << "a goodbye under the key was not taken: the test proves nothing";
+}
+
+// Whichever one datagram of the handshake and the first presses is lost, ENet's resends carry
+// the connection over to its key: neither end sends under a key the other cannot check yet.
+TEST(NetTags, TheHandshakeSurvivesTheLossOfAnyOneDatagram)
+{
+    const uint16_t port = static_cast<uint16_t>(30004 + getpid() % 20000);
+    int datagrams = 0;  // in the handshake and two exchanges of presses, none lost
+    {
+        Match m(port);
+        ASSERT_TRUE(m.until([&] { return m.welcomed; }, 8));
+        ASSERT_TRUE(m.play() && m.play());
+        datagrams = m.relay.count;
+    }
+    for (int lost = 0; lost < datagrams; ++lost) {
+        Match m(port);
+        m.relay.lose = lost;
+        ASSERT_TRUE(m.until([&] { return m.welcomed; }, 8)) << "no welcome with datagram " << lost << " lost";
+        EXPECT_TRUE(m.play()) << "no presses heard with datagram " << lost << " lost";
+        EXPECT_TRUE(m.play()) << "no presses heard with datagram " << lost << " lost";
+        EXPECT_TRUE(m.keyed()) << "datagram " << lost << " lost";
+        EXPECT_FALSE(m.gone) << "datagram " << lost << " lost";
+    }
+}
+
+// A finder takes only an answer that echoes one of its latest questions' tails: not a bare
+// answer, not another tail, not one of a question asked over a second ago.
+TEST(NetLoopback, AFinderTakesOnlyTheAnswerToItsQuestion)
+{
+    const uint16_t port = static_cast<uint16_t>(30005 + getpid() % 20000);
+    char why[120];
+    Net finder;
+    ASSERT_TRUE(net_find(&finder, port, wire_beacon(), why, sizeof why)) << why;
+    char found[64];
+    EXPECT_FALSE(net_found(&finder, found, sizeof found));
+    ASSERT_EQ(finder.asks, 1u);
+    NetPacket here;
+    std::memset(&here, 0, sizeof here);
+    here.kind = NET_HERE;
+    std::memcpy(here.token, finder.nonces[1], sizeof here.token);
+    const std::vector<unsigned char> old_answer = bytes(here);
+    // The finder's socket got its port at its first question, broadcast or not.
+    sockaddr_in to{};
+    socklen_t size = sizeof to;
+    ASSERT_EQ(getsockname(finder.finder, reinterpret_cast<sockaddr*>(&to), &size), 0);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    auto answer = [&](const std::vector<unsigned char>& d) {
+        sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        usleep(20000);
+        return net_found(&finder, found, sizeof found);
+    };
+    const unsigned char bare[3] = {'K', 'X', NET_HERE};
+    EXPECT_FALSE(answer(std::vector<unsigned char>(bare, bare + 3))) << "an answer without the tail was taken";
+    here.token[0] ^= 1;
+    EXPECT_FALSE(answer(bytes(here))) << "an answer to another question was taken";
+    while (finder.asks < 6) {
+        usleep(50000);
+        EXPECT_FALSE(net_found(&finder, found, sizeof found));
+    }
+    EXPECT_FALSE(answer(old_answer)) << "an answer to a question of long ago was taken";
+    std::memcpy(here.token, finder.nonces[finder.asks % 4], sizeof here.token);
+    EXPECT_TRUE(answer(bytes(here))) << "the answer to its question was not taken";
+    EXPECT_STREQ(found, "127.0.0.1");
+    ::close(s);
+    net_close(&finder, nullptr, 0);
 }
 
 }  // namespace

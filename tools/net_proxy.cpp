@@ -131,7 +131,7 @@ void learn(Connection& c, unsigned char* d, size_t n)
             enet_uint32 id;
             std::memcpy(&id, head + offsetof(ENetProtocolConnect, connectID), sizeof id);
             c = Connection();
-            c.connect_id = ENET_NET_TO_HOST_32(id);
+            c.connect_id = id;  // ENet keeps it in the order it came in
         } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE && net_parse(payload, size, &p)) {
             if (p.kind == NET_HELLO) {
                 c.key[0] = p.token[0];

@@ -76,7 +76,11 @@ bool agrees(const NetPacket& p)
 // Both machines start from the same lobby at frame 0, the score at nothing.
 void begin_play(NetPlay* np, World& w, uint32_t now)
 {
+    // The handshake's least round trip: a greeting lost and sent again would add ENet's wait.
     np->round_trip = now - np->greeted_ms;
+    const uint32_t least = net_round_trip(&np->net);
+    if (least > 0 && least < np->round_trip)
+        np->round_trip = least;
     np->sampled = 0;
     np->told_delay = false;
     const int32_t delay = delay_for(np->round_trip);
@@ -194,6 +198,7 @@ void take_events(NetPlay* np, World& w, uint32_t now)
     if (np->phase == NETPLAY_FINDING && net_found(&np->net, found, sizeof found)) {
         char why[160];
         if (!net_join(&np->net, found, np->port, why, sizeof why)) {
+            np->unjoined = true;
             leave(np, now, why, "cannot join the host");
             return;
         }
@@ -212,6 +217,7 @@ void take_events(NetPlay* np, World& w, uint32_t now)
                 wire_send(&np->net, greeting(np, NET_HELLO));
         } else if (e == NET_GONE) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
+                np->unjoined = true;
                 leave(np, now, "the host did not answer", "the host did not answer");
                 return;
             }
@@ -374,8 +380,9 @@ void netplay_ran(NetPlay* np, const World& w)
     send_presses(np);
 }
 
-void netplay_leave(NetPlay* np, World& w)
+bool netplay_leave(NetPlay* np, World& w)
 {
+    const bool unjoined = np->phase == NETPLAY_LEAVING && np->unjoined;
     if (np->phase == NETPLAY_PLAYING) {
         tell_counts(np);
         keep_confirmed(np, w);
@@ -383,4 +390,5 @@ void netplay_leave(NetPlay* np, World& w)
     if (np->phase != NETPLAY_OFF)
         wire_close(&np->net);
     np->phase = NETPLAY_OFF;
+    return !unjoined;
 }

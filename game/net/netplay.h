@@ -43,5 +43,5 @@ uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t
 void netplay_ran(NetPlay* np, const World& w);
 
 // Keeps in the match's replay every frame whose presses both machines know, and tells the
-// peer goodbye. Called when the game ends, before the recordings are saved.
-void netplay_leave(NetPlay* np, World& w);
+// peer goodbye; false when the run ends for a join that never connected. Called when the game ends, before the recordings are saved.
+bool netplay_leave(NetPlay* np, World& w);

@@ -90,6 +90,7 @@ struct NetPlay {
     uint16_t port;       // the port hosted or joined on
     bool refused;        // the host refused an opponent of another version and waits again
     uint32_t leave_ms;   // when a run that cannot play over the network ends
+    bool unjoined;       // it ends for a host that never answered: a failed run
     char address[24];    // the joined host's address as the window writes it
     char lines[3][40];   // what the window says of the network, for the player at this machine
     bool shown;          // the lines are for the window: the labels show them from now on
@@ -106,7 +107,7 @@ struct NetPlay {
     unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), shown(false), ended_note(false), computer(0), state_waits(false)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false)
     {
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';
