@@ -16,7 +16,9 @@ const enet_uint32 FIND_EVERY_MS = 250;
 const size_t FIND_READ_MAX = 221;  // a finder reads no larger datagram: no answer is one
 const enet_uint32 JOIN_WAIT_MS = 10000;  // a joiner gives up a silent host after this
 const int NONCES = 4;
-const enet_uint32 CLOSE_WAIT_MS = 1000;  // the longest a goodbye waits to be acknowledged  // questions a finder takes answers to: the last second's
+const enet_uint32 CLOSE_WAIT_MS = 1000;
+const enet_uint32 GOODBYE = 1;
+const enet_uint32 BYE_COPY_MS = 40;  // what a disconnect carries when the peer left  // the longest a goodbye waits to be acknowledged  // questions a finder takes answers to: the last second's
 
 bool initialised = false;
 
@@ -25,10 +27,11 @@ bool initialised = false;
 NetBeacon answering;
 
 // The Net whose host ENet is serving: its checksum is given no pointer of ours either, so every
-// call into ENet that may send or receive names its Net here first.
-Net* serving = NULL;
+// call into ENet that may send or receive names its Net here first (a thread's own, for tests
+// that run two ends at once).
+__thread Net* serving = NULL;
 // The tag of the datagram the intercept let through, for ENet's own comparison after it.
-enet_uint32 passed_tag = 0;
+__thread enet_uint32 passed_tag = 0;
 
 // SipHash-2-4, fed a piece at a time, for the datagrams' tags.
 struct Sip {
@@ -444,9 +447,10 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
             // lose what the game needs most on a poor network.
             enet_peer_throttle_configure(e.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
             return NET_CONNECTED;
-        case ENET_EVENT_TYPE_DISCONNECT:
+        case ENET_EVENT_TYPE_DISCONNECT: {
             // The peer's tagged goodbye or its silence (the intercept lets no other disconnect
             // through once the connection is bound). The next connection starts untagged.
+            const bool keyed = n->heard_keyed;
             if (e.peer == n->peer || n->host->connectedPeers == 0)
                 unbind(n);
             // A joiner's one attempt that no host answered is gone as well.
@@ -454,7 +458,11 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
                 break;
             n->joining = false;
             n->peer = NULL;
-            return NET_GONE;
+            // ENet forgets what the peer sent but the game has not read yet when the disconnect
+            // comes, its goodbye among them: the disconnect says goodbye itself, counted only
+            // when it came under the key.
+            return e.data == GOODBYE && keyed ? NET_LEFT : NET_GONE;
+        }
         case ENET_EVENT_TYPE_RECEIVE: {
             if (e.peer == n->peer) {
                 n->held = e.packet;  // read until the next poll
@@ -510,19 +518,31 @@ void net_close(Net* n, const unsigned char* bye, size_t size)
         n->held = NULL;
     }
     if (n->peer) {
+        // The goodbye goes reliably, and copies unsequenced one every few hundredths of a second
+        // until it is acknowledged, since ENet waits longer after each loss before it sends a
+        // reliable packet again; then the disconnect, which says goodbye as well. A second at
+        // most: one datagram lost on the way must not turn a player who left into one who went
+        // silent.
         net_send(n, bye, size, true);
-        enet_peer_disconnect_later(n->peer, 0);
-        // The goodbye is sent again until the peer acknowledges it or the disconnect that
-        // follows it, for about a second at most: one datagram lost on the way must not turn
-        // a player who left into one who went silent.
         ENetEvent e;
         const enet_uint32 from = enet_time_get();
-        bool gone = false;
-        while (!gone && enet_time_get() - from < CLOSE_WAIT_MS && enet_host_service(n->host, &e, 10) >= 0) {
+        enet_uint32 copied = from;
+        bool gone = false, said = false;
+        while (!gone && enet_time_get() - from < CLOSE_WAIT_MS && enet_host_service(n->host, &e, 5) >= 0) {
             if (e.type == ENET_EVENT_TYPE_RECEIVE)
                 enet_packet_destroy(e.packet);
-            gone = e.type == ENET_EVENT_TYPE_DISCONNECT || n->peer->state == ENET_PEER_STATE_DISCONNECTED ||
-                   n->peer->state == ENET_PEER_STATE_ZOMBIE;
+            ENetPeer* p = n->peer;
+            gone = e.type == ENET_EVENT_TYPE_DISCONNECT || p->state == ENET_PEER_STATE_DISCONNECTED ||
+                   p->state == ENET_PEER_STATE_ZOMBIE;
+            if (gone || said)
+                continue;
+            if (enet_list_empty(&p->sentReliableCommands) && enet_list_empty(&p->outgoingCommands)) {
+                enet_peer_disconnect_later(p, GOODBYE);
+                said = true;
+            } else if (enet_time_get() - copied >= BYE_COPY_MS) {
+                copied = enet_time_get();
+                net_send(n, bye, size, false);
+            }
         }
         n->peer = NULL;
     }

@@ -30,7 +30,8 @@ enum NetEvent {
     NET_NOTHING,    // nothing more this frame
     NET_CONNECTED,  // a peer connected (the handshake is the game's to make)
     NET_PACKET,     // a datagram from the peer
-    NET_GONE        // the peer left or was lost
+    NET_GONE,       // the peer was lost, or left before the connection was bound
+    NET_LEFT        // the peer said goodbye under the connection's key
 };
 
 struct Net {

@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -349,7 +351,8 @@ struct Match {
     Net host, joiner;
     Relay relay;
     std::vector<NetPacket> at_host, at_joiner;
-    bool welcomed = false, gone = false;
+    bool welcomed = false, gone = false, left = false, bye = false;
+    std::atomic<bool> closing{false};  // the joiner is closed in a thread of its own: left alone here
 
     explicit Match(uint16_t port) : relay(port)
     {
@@ -380,6 +383,8 @@ struct Match {
         NetEvent e;
         while ((e = wire_poll(&host, &p)) != NET_NOTHING) {
             gone = gone || e == NET_GONE;
+            left = left || e == NET_LEFT;
+            bye = bye || (e == NET_PACKET && p.kind == NET_BYE);
             if (e == NET_PACKET && p.kind == NET_HELLO) {
                 wire_send(&host, greeting(NET_WELCOME, host));
                 const uint32_t key[4] = {p.token[0], p.token[1], host.half[0], host.half[1]};
@@ -388,7 +393,7 @@ struct Match {
                 at_host.push_back(p);
             }
         }
-        while ((e = wire_poll(&joiner, &p)) != NET_NOTHING) {
+        while (!closing && (e = wire_poll(&joiner, &p)) != NET_NOTHING) {
             if (e == NET_CONNECTED)
                 wire_send(&joiner, greeting(NET_HELLO, joiner));
             else if (e == NET_PACKET && p.kind == NET_WELCOME) {
@@ -554,6 +559,26 @@ TEST(NetLoopback, AFinderTakesOnlyTheAnswerToItsQuestion)
     EXPECT_STREQ(found, "127.0.0.1");
     ::close(s);
     net_close(&finder, nullptr, 0);
+}
+
+// A joiner's goodbye is heard as its leaving, though the datagram that first carries it is
+// lost, or the one after it: it goes again until it is acknowledged.
+TEST(NetTags, AGoodbyeIsHeardThoughADatagramOfItIsLost)
+{
+    const uint16_t port = static_cast<uint16_t>(30006 + getpid() % 20000);
+    for (int later : {-1, 0, 1, 2}) {
+        Match m(port);
+        ASSERT_TRUE(m.until([&] { return m.welcomed; }, 5)) << "no welcome";
+        ASSERT_TRUE(m.play() && m.play() && m.keyed());
+        m.relay.lose = later < 0 ? -1 : m.relay.count + later;
+        // The host and the relay go on while the joiner waits for its goodbye's acknowledgement.
+        m.closing = true;
+        std::thread joiner([&] { wire_close(&m.joiner); });
+        m.until([&] { return m.left || m.bye; }, 3);
+        joiner.join();
+        const bool left = m.left, bye = m.bye;
+        EXPECT_TRUE(left || bye) << "the goodbye was not heard with datagram " << later << " after it lost";
+    }
 }
 
 }  // namespace

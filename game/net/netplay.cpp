@@ -215,7 +215,9 @@ void take_events(NetPlay* np, World& w, uint32_t now)
             np->greeted_ms = now;
             if (!np->net.hosting)
                 wire_send(&np->net, greeting(np, NET_HELLO));
-        } else if (e == NET_GONE) {
+        } else if (e == NET_LEFT && np->phase == NETPLAY_PLAYING) {
+            end_play(np, w, "the opponent left; the network match is over", "the opponent left");
+        } else if (e == NET_GONE || e == NET_LEFT) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
                 np->unjoined = true;
                 leave(np, now, "the host did not answer", "the host did not answer");
@@ -227,6 +229,7 @@ void take_events(NetPlay* np, World& w, uint32_t now)
             else
                 np->phase = NETPLAY_WAITING;
         } else if (p.kind == NET_BYE && np->phase == NETPLAY_PLAYING) {
+            net_drop(&np->net);  // a peer that left needs no goodbye waited for
             end_play(np, w, "the opponent left; the network match is over", "the opponent left");
         } else if (p.kind == NET_PRESSES && np->phase == NETPLAY_STARTING) {
             begin_play(np, w, now);

@@ -708,4 +708,59 @@ TEST_F(Network, TheWindowSaysWhatTheNetworkIsDoing)
     SDL_Quit();
 }
 
+// A joiner whose host never answers gives up after ten seconds, says so in the window for four,
+// and the run ends with status 1, as the network's notes say; a script that joined knows it.
+TEST_F(Network, AJoinThatNeverConnectsEndsInFailureWhenTheNotesSay)
+{
+    const auto from = Clock::now();
+    Game& joiner = start("joiner", {"--join=127.0.0.1:" + std::to_string(port + 3)});
+    ASSERT_TRUE(wait_end(joiner, 30)) << joiner.errors();
+    const double seconds = std::chrono::duration<double>(Clock::now() - from).count();
+    EXPECT_TRUE(joiner.says("klavix: the host did not answer")) << joiner.errors();
+    EXPECT_TRUE(WIFEXITED(joiner.status) && WEXITSTATUS(joiner.status) == 1) << joiner.errors();
+    EXPECT_GE(seconds, 13.5) << "given up before the host had its ten seconds";
+    EXPECT_LE(seconds, 16.5) << "ten seconds and four of telling, and a moment to start";
+}
+
+// The round trip told at connect is what the handshake's datagrams took, though one of them is
+// lost on the way (at this proxy's fixed chances, an early one is) and sent again after ENet's
+// first guess of a round trip: through a proxy of 174 ms round trips, both sides tell one near it.
+TEST_F(Network, TheRoundTripToldAtConnectIsMeasured)
+{
+    const uint16_t proxied = static_cast<uint16_t>(port + 2);
+    Game& relay = start_program("proxy", KLAVIX_NET_PROXY, {std::to_string(proxied), std::to_string(port), "87", "0", "5"});
+    ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+    Game& host = start("host", {host_arg(), "--computer"});
+    ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.errors();
+    Game& joiner = start("joiner", {"--join=127.0.0.1:" + std::to_string(proxied), "--computer"});
+    for (Game* g : {&host, &joiner}) {
+        ASSERT_TRUE(wait_for(*g, " with 127.0.0.1, round trip ", 20)) << g->errors();
+        const std::string said = g->errors();
+        const long trip = std::atol(said.c_str() + said.find(" with 127.0.0.1, round trip ") + 28);
+        EXPECT_GE(trip, 170) << said;
+        EXPECT_LE(trip, 260) << said;
+    }
+    close(joiner);
+    close(host);
+}
+
+// A player who quits is told as one who left on the other machine, though the way loses
+// datagrams in bursts: the goodbye is sent again until it is acknowledged.
+TEST_F(Network, AGoodbyeThroughALossyWayIsToldAsLeaving)
+{
+    const uint16_t proxied = static_cast<uint16_t>(port + 2);
+    Game& relay = start_program("proxy", KLAVIX_NET_PROXY, {std::to_string(proxied), std::to_string(port), "10", "0", "10", "2"});
+    ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+    Game& host = start("host", {host_arg(), "--computer"});
+    ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.errors();
+    Game& joiner = start("joiner", {"--join=127.0.0.1:" + std::to_string(proxied), "--computer"});
+    ASSERT_TRUE(wait_for(host, "klavix: playing pim with 127.0.0.1", 20)) << host.errors();
+    ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel with 127.0.0.1", 20)) << joiner.errors();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    close(joiner);
+    EXPECT_TRUE(wait_for(host, "; the network match is over", 10)) << host.errors();
+    EXPECT_TRUE(host.says("klavix: the opponent left; the network match is over")) << host.errors();
+    close(host);
+}
+
 }  // namespace
