@@ -292,7 +292,8 @@ struct Relay {
     sockaddr_in host{}, joiner{};
     bool joined = false;
     int count = 0;   // datagrams passed or lost so far, both ways
-    int lose = -1;   // the one to lose, by its count
+    int lose = -1;   // the first to lose, by its count
+    int losses = 1;  // how many in a row
     std::vector<std::vector<unsigned char>> from_joiner;
 
     explicit Relay(uint16_t host_port)
@@ -320,6 +321,7 @@ struct Relay {
     {
         sendto(inner, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&host), sizeof host);
     }
+    bool lost(int k) const { return lose >= 0 && k >= lose && k < lose + losses; }
     void pass()
     {
         unsigned char b[65536];
@@ -331,14 +333,14 @@ struct Relay {
                 const ssize_t n = recvfrom(outer, b, sizeof b, 0, reinterpret_cast<sockaddr*>(&from), &size);
                 joiner = from;
                 joined = true;
-                if (n > 0 && count++ != lose) {
+                if (n > 0 && !lost(count++)) {
                     from_joiner.emplace_back(b, b + n);
                     to_host(from_joiner.back());
                 }
             }
             if (fds[1].revents & POLLIN) {
                 const ssize_t n = recv(inner, b, sizeof b, 0);
-                if (n > 0 && joined && count++ != lose)
+                if (n > 0 && joined && !lost(count++))
                     sendto(outer, b, static_cast<size_t>(n), 0, reinterpret_cast<sockaddr*>(&joiner), sizeof joiner);
             }
         }
@@ -562,22 +564,28 @@ TEST(NetLoopback, AFinderTakesOnlyTheAnswerToItsQuestion)
 }
 
 // A joiner's goodbye is heard as its leaving, though the datagram that first carries it is
-// lost, or the one after it: it goes again until it is acknowledged.
+// lost, or the one after it, or the first few: it goes again until it is acknowledged.
 TEST(NetTags, AGoodbyeIsHeardThoughADatagramOfItIsLost)
 {
     const uint16_t port = static_cast<uint16_t>(30006 + getpid() % 20000);
-    for (int later : {-1, 0, 1, 2}) {
+    const struct {
+        int later, losses;
+    } cases[] = {{-1, 1}, {0, 1}, {1, 1}, {2, 1}, {0, 4}};
+    for (const auto& c : cases) {
+        const int later = c.later;
         Match m(port);
         ASSERT_TRUE(m.until([&] { return m.welcomed; }, 5)) << "no welcome";
         ASSERT_TRUE(m.play() && m.play() && m.keyed());
         m.relay.lose = later < 0 ? -1 : m.relay.count + later;
+        m.relay.losses = c.losses;
         // The host and the relay go on while the joiner waits for its goodbye's acknowledgement.
         m.closing = true;
         std::thread joiner([&] { wire_close(&m.joiner); });
         m.until([&] { return m.left || m.bye; }, 3);
         joiner.join();
         const bool left = m.left, bye = m.bye;
-        EXPECT_TRUE(left || bye) << "the goodbye was not heard with datagram " << later << " after it lost";
+        EXPECT_TRUE(left || bye) << "the goodbye was not heard with " << c.losses << " lost from datagram " << later
+                                 << " after it";
     }
 }
 
