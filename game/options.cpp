@@ -161,7 +161,9 @@ int refuse_after(const char* argument, const char* why, bool desktop)
 {
     char shown[OPTIONS_ECHO_SIZE];
     options_echo(argument, shown);
-    return options_refuse(shown, why, desktop);
+    fprintf(stderr, "klavix: %s%s\n", shown, why);
+    usage(stderr, desktop);
+    return 2;
 }
 
 }  // namespace

@@ -293,7 +293,7 @@ TEST(BadInputs, CommandLinesItCannotTakeAreToldInOneLine)
         {true, "--join=fe80::1:27650", "klavix: --join=fe80::1:27650" + no_ipv6},
         {true, "--join=2001:db8::7", "klavix: --join=2001:db8::7" + no_ipv6},
         {true, "--join=" + huge, "klavix: " + cut("--join=" + huge) + ": give an address, and a port from 1 to 65535 after a colon"},
-        {true, "--join=" + huge + ":" + huge, "klavix: " + cut("--join=" + huge) + no_ipv6},
+        {true, "--join=" + huge + "::1", "klavix: " + cut("--join=" + huge) + no_ipv6},
         {true, "--join=host:" + digits, "klavix: " + cut("--join=host:" + digits) + ": give an address, and a port from 1 to 65535 after a colon"},
         {true, "--host=" + digits, "klavix: " + cut("--host=" + digits) + ": a port is a number from 1 to 65535"},
         {true, "--keys=" + huge, "klavix: unknown key set " + cut(huge) + " (the sets: default, laptop, azerty)"},
