@@ -21,7 +21,7 @@
 namespace {
 
 const char* const VERSION = KLAVIX_VERSION;
-const uint32_t SILENCE_MS = 2000;   // a peer not heard for this long is gone
+const uint32_t SILENCE_MS = 2000;   // a peer that has not moved on for this long is gone
 const uint32_t GREETING_MS = 3000;  // a connection that says nothing for this long is dropped
 const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
 // A machine that waits for its peer sends its presses no more often than it does in play: the
