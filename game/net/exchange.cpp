@@ -6,7 +6,6 @@
 #include "game/net/mending.h"
 
 #include <SDL.h>
-#include <stdio.h>
 #include <string.h>
 
 namespace {
@@ -28,12 +27,6 @@ const char* presses_fault(const Rollback& r, const NetPacket& p)
 }
 
 }  // namespace
-
-void peer_refused(NetPlay* np, const char* what)
-{
-    if (!np->peer_fault[0])
-        snprintf(np->peer_fault, sizeof np->peer_fault, "%s", what);
-}
 
 void send_presses(NetPlay* np)
 {

@@ -10,8 +10,3 @@ void send_presses(NetPlay* np);
 // A packet of presses: the peer's presses for the rollback, its acknowledgement, its clock and
 // its confirmed frame's hash. Called by the session for each packet of presses.
 void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now);
-
-// The peer sent what no honest peer could: what it was, after "the opponent sent", is kept for
-// the line that ends the match, the first one only; nothing more the peer sends is taken. Called
-// by the presses' and the mending's checks.
-void peer_refused(NetPlay* np, const char* what);

@@ -3,7 +3,6 @@
 #include "game/net/mending.h"
 
 #include "game/net/confirmed.h"
-#include "game/net/exchange.h"
 #include "game/net/resync.h"
 #include "game/rules/ranges.h"
 #include "game/rules/stand.h"
@@ -135,6 +134,12 @@ void tell_differ(NetPlay* np, int32_t frame)
 }
 
 }  // namespace
+
+void peer_refused(NetPlay* np, const char* what)
+{
+    if (!np->peer_fault[0])
+        snprintf(np->peer_fault, sizeof np->peer_fault, "%s", what);
+}
 
 void mend_begin(NetPlay* np)
 {

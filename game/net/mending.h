@@ -30,3 +30,8 @@ void check_hash(NetPlay* np, const World& w, const NetPacket& p);
 // machine has made no presses for) is refused instead, as peer_refused tells. Called when one
 // arrives.
 void keep_hosts_state(NetPlay* np, const NetPacket& p);
+
+// The peer sent what no honest peer could: what it was, after "the opponent sent", is kept for
+// the line that ends the match, the first one only; nothing more the peer sends is taken. Called
+// by the presses' and the mending's checks.
+void peer_refused(NetPlay* np, const char* what);
