@@ -67,8 +67,10 @@ int desktop_options(const Options& o, KeyMap* keys, uint32_t* people_bits)
     if (o.keys && !keymap_preset(keys, o.keys)) {
         char sets[96];
         snprintf(sets, sizeof sets, " (the sets: %s)", KEY_PRESET_NAMES);
+        char name[OPTIONS_ECHO_SIZE];
+        options_echo(o.keys, name);
         char line[160];
-        snprintf(line, sizeof line, "unknown key set %s", o.keys);
+        snprintf(line, sizeof line, "unknown key set %s", name);
         return options_refuse(line, sets, true);
     }
     // A person's keys and pads never press the computer's controls.

@@ -130,6 +130,14 @@ bool read_port(const char* text, int32_t* port)
     return true;
 }
 
+// Whether --join's ADDRESS[:PORT] is an IPv6 literal, bracketed or bare: more than one colon,
+// which a name or an IPv4 address with its port never has.
+bool ipv6_literal(const char* text)
+{
+    const char* colon = strchr(text, ':');
+    return *text == '[' || (colon && strchr(colon + 1, ':'));
+}
+
 // Reads --join's ADDRESS[:PORT]: a name or an IPv4 address, and a port after the last colon.
 bool read_join(const char* text, Options* o)
 {
@@ -148,11 +156,35 @@ const char* file_after(const char* arg, const char* prefix, size_t prefix_size)
     return strncmp(arg, prefix, prefix_size - 1) == 0 ? arg + prefix_size - 1 : 0;
 }
 
+// Refuses an argument with why after it, the argument cut to a line.
+int refuse_after(const char* argument, const char* why, bool desktop)
+{
+    char shown[OPTIONS_ECHO_SIZE];
+    options_echo(argument, shown);
+    fprintf(stderr, "klavix: %s%s\n", shown, why);
+    usage(stderr, desktop);
+    return 2;
+}
+
 }  // namespace
+
+void options_echo(const char* argument, char out[OPTIONS_ECHO_SIZE])
+{
+    const size_t most = OPTIONS_ECHO_SIZE - 4;  // room for "..." and the end
+    const size_t n = strlen(argument);
+    if (n <= most) {
+        memcpy(out, argument, n + 1);
+        return;
+    }
+    memcpy(out, argument, most);
+    memcpy(out + most, "...", 4);
+}
 
 int options_refuse(const char* what, const char* argument, bool desktop)
 {
-    fprintf(stderr, "klavix: %s%s\n", what, argument);
+    char shown[OPTIONS_ECHO_SIZE];
+    options_echo(argument, shown);
+    fprintf(stderr, "klavix: %s%s\n", what, shown);
     usage(stderr, desktop);
     return 2;
 }
@@ -186,7 +218,7 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         const char* record = file_after(argv[i], RECORD, sizeof RECORD);
         const char* replay = file_after(argv[i], REPLAY, sizeof REPLAY);
         if ((record || replay) && !*(record ? record : replay))
-            return options_refuse(argv[i], " needs a file name", desktop);
+            return refuse_after(argv[i], " needs a file name", desktop);
         if (record) {
             o->record = record;
             continue;
@@ -213,20 +245,22 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         }
         if (strncmp(argv[i], FULLSCREEN, fullscreen_length) == 0 && argv[i][fullscreen_length] == '=') {
             if (!read_size(argv[i] + fullscreen_length + 1, &o->screen_w, &o->screen_h))
-                return options_refuse(argv[i], ": the screen's size is W x H pixels, such as --fullscreen=640x480",
+                return refuse_after(argv[i], ": the screen's size is W x H pixels, such as --fullscreen=640x480",
                                       desktop);
             o->fullscreen = argv[i];
             continue;
         }
         if (desktop && (strcmp(argv[i], "--host") == 0 || strncmp(argv[i], "--host=", 7) == 0)) {
             if (argv[i][6] == '=' && !read_port(argv[i] + 7, &o->net_port))
-                return options_refuse(argv[i], ": a port is a number from 1 to 65535", desktop);
+                return refuse_after(argv[i], ": a port is a number from 1 to 65535", desktop);
             o->host = true;
             continue;
         }
         if (desktop && (strcmp(argv[i], "--join") == 0 || strncmp(argv[i], "--join=", 7) == 0)) {
+            if (argv[i][6] == '=' && ipv6_literal(argv[i] + 7))
+                return refuse_after(argv[i], ": IPv6 is not supported; give an IPv4 address or a name", desktop);
             if (argv[i][6] == '=' && !read_join(argv[i] + 7, o))
-                return options_refuse(argv[i], ": give an address, and a port from 1 to 65535 after a colon", desktop);
+                return refuse_after(argv[i], ": give an address, and a port from 1 to 65535 after a colon", desktop);
             o->join = true;
             continue;
         }

@@ -7,6 +7,8 @@
 
 enum { NOT_GIVEN = -1 };
 
+enum { OPTIONS_ECHO_SIZE = 64 };  // an argument echoed in a line: 60 characters, "..." and the end
+
 struct Options {
     int32_t computer_seat;   // PIM, DRAXEL, or NO_SEAT for two people
     int32_t computer_level;  // ComputerLevel
@@ -35,7 +37,11 @@ struct Options {
 // the usage on standard error. Called by the main routine before anything is opened.
 int options_read(int argc, char** argv, Options* o, bool desktop);
 
-// A usage error: "klavix: " and the line on standard error, then the usage there; returns 2, the
-// status to end with. Called by options_read, and by the main routine for a key set it does not
+// An argument as a line echoes it: whole when short, else its first 60 characters and "...".
+// Called by options_read, options_refuse and the main routine's key set line.
+void options_echo(const char* argument, char out[OPTIONS_ECHO_SIZE]);
+
+// A usage error: "klavix: " and the line on standard error, the argument after it cut as
+// options_echo cuts it, then the usage there; returns 2, the status to end with. Called by options_read, and by the main routine for a key set it does not
 // know.
 int options_refuse(const char* line, const char* argument, bool desktop);

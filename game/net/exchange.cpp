@@ -8,6 +8,26 @@
 #include <SDL.h>
 #include <string.h>
 
+namespace {
+
+// Why a packet of presses could come from no honest peer, or null. A peer runs at most the
+// window ahead of the presses of this machine's it holds, with its input delay on top; it holds
+// no presses this machine has not made, and has confirmed no frame beyond them.
+const char* presses_fault(const Rollback& r, const NetPacket& p)
+{
+    if (p.ack > r.local_upto)
+        return "an acknowledgement of presses this machine never made";
+    if (p.first + p.count > r.local_upto + ROLLBACK_WINDOW + ROLLBACK_DELAY_MAX + 1)
+        return "presses for frames beyond the window";
+    if (p.confirmed >= r.local_upto)
+        return "a hash of a frame not yet played";
+    if (p.lead < -ROLLBACK_INPUTS || p.lead > ROLLBACK_INPUTS)
+        return "a lead beyond the frames kept";
+    return NULL;
+}
+
+}  // namespace
+
 void send_presses(NetPlay* np)
 {
     const Rollback& r = np->rb;
@@ -46,18 +66,31 @@ void send_presses(NetPlay* np)
     p.stamp = SDL_GetTicks();
     p.echo = np->echo;
     wire_send(&np->net, p);
+    np->sent_ms = p.stamp;
 }
 
 void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
 {
     Rollback* r = &np->rb;
-    np->heard_ms = now;
+    if (np->peer_fault[0])
+        return;
+    const char* fault = presses_fault(*r, p);
+    if (fault) {
+        peer_refused(np, fault);
+        return;
+    }
+    // A peer is alive while it moves on: a packet that brings nothing new, however many come,
+    // does not keep a match that cannot go on waiting for it.
+    const int32_t had = r->remote_upto;
+    const bool acked = p.ack > np->peer_ack;
     np->peer_started = true;
-    if (p.ack > np->peer_ack)
-        np->peer_ack = p.ack < r->local_upto ? p.ack : r->local_upto;
+    if (acked)
+        np->peer_ack = p.ack;
     for (int32_t k = 0; k < p.count; ++k)
         if (!rollback_remote(r, p.first + k, p.words[k]))
             break;
+    if (acked || r->remote_upto > had)
+        np->heard_ms = now;
     np->echo = p.stamp;
     np->peer_lead = p.lead;
     if (p.echo != 0 && now - p.echo < 10000u) {

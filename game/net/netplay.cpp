@@ -21,9 +21,12 @@
 namespace {
 
 const char* const VERSION = KLAVIX_VERSION;
-const uint32_t SILENCE_MS = 2000;   // a peer not heard for this long is gone
+const uint32_t SILENCE_MS = 2000;   // a peer that has not moved on for this long is gone
 const uint32_t GREETING_MS = 3000;  // a connection that says nothing for this long is dropped
 const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that cannot play ends
+// A machine that waits for its peer sends its presses no more often than it does in play: the
+// peer needs them once, and a lost one is made good by the next.
+const uint32_t RESEND_MS = 25;
 
 // Raised whenever the order of a state's values in its packet or its hash, or the handshake's
 // shape, changes: builds that differ so refuse each other at the handshake.
@@ -147,6 +150,15 @@ void end_play(NetPlay* np, World& w, const char* line, const char* shown)
     world_start(w);
 }
 
+// The peer sent a value no honest peer could: the match ends as with a lost peer, what both
+// machines confirmed saved, and nothing of that value is used.
+void end_refused(NetPlay* np, World& w)
+{
+    char line[160];
+    snprintf(line, sizeof line, "the opponent sent %s; the network match is over", np->peer_fault);
+    end_play(np, w, line, "the opponent sent bad values");
+}
+
 // A joiner that cannot play over the network says why on its standard error and in the window,
 // and the run ends a few seconds later: a player at a handheld sees no standard error.
 void leave(NetPlay* np, uint32_t now, const char* line, const char* shown)
@@ -242,6 +254,10 @@ void take_events(NetPlay* np, World& w, uint32_t now)
             greet(np, w, p, now);
         }
     }
+    if (np->phase == NETPLAY_PLAYING && np->peer_fault[0]) {
+        end_refused(np, w);
+        return;
+    }
     if (np->phase == NETPLAY_PLAYING && now - np->heard_ms > SILENCE_MS)
         end_play(np, w, "the opponent has not been heard for 2 seconds; the network match is over",
                  "the opponent went silent");
@@ -326,7 +342,8 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
     // the joiner's first frame waits for the host's first presses, else it would run the whole
     // round trip ahead of them and wait at the window's end.
     if (!np->net.hosting && !np->peer_started) {
-        send_presses(np);
+        if (now - np->sent_ms >= RESEND_MS)
+            send_presses(np);
         SDL_Delay(1);
         return true;
     }
@@ -335,7 +352,8 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
             ++np->stalls;
             np->stall_from = now ? now : 1;
         }
-        send_presses(np);
+        if (now - np->sent_ms >= RESEND_MS)
+            send_presses(np);
         SDL_Delay(1);
         return true;
     }

@@ -59,7 +59,7 @@ struct NetPlay {
     Net net;
     int32_t phase;       // NetPhase
     int32_t seat;        // this machine's seat: the host plays pim, the joiner draxel
-    uint32_t heard_ms;   // when the peer was last heard
+    uint32_t heard_ms;   // when the peer last moved on: presses of a new frame, or an acknowledgement of ours
     uint32_t greeted_ms; // when the hello or the welcome went out
     uint32_t echo;       // the newest clock stamp the peer sent
     uint32_t round_trip; // milliseconds: the handshake's, then the least of the recent packets'
@@ -105,10 +105,13 @@ struct NetPlay {
     bool state_waits;       // it came and is not yet taken
     unsigned char hosts_trails[3 * NET_TRAILS_MAX];  // its pixels
     unsigned char trails_out[3 * ROLLBACK_TRAILS_MAX];  // the host's trails, for a state it sends
+    uint32_t sent_ms;     // when this machine last sent its presses
+    char peer_fault[96];  // what the peer sent that no honest peer could, for the line; empty: nothing
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0)
     {
+        peer_fault[0] = '\0';
         address[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';
     }

@@ -264,3 +264,62 @@ TEST(BadInputs, ARecordingThatCannotBeWrittenEndsBeforeAnythingOpens)
         fs::permissions(here / "kept.replay", fs::perms::owner_write, fs::perm_options::add);
     }
 }
+
+// A command line the game cannot take ends at once with status 2 and one line naming the
+// argument, cut to a line however long it is, before the usage; an address the network cannot
+// reach says why.
+TEST(BadInputs, CommandLinesItCannotTakeAreToldInOneLine)
+{
+    const std::string huge(10 * 1024, 'x');
+    const std::string digits(10 * 1024, '7');
+    // An argument as the line echoes it: its first 60 characters and "...".
+    const auto cut = [](const std::string& a) { return a.size() <= 60 ? a : a.substr(0, 60) + "..."; };
+    const std::string no_ipv6 = ": IPv6 is not supported; give an IPv4 address or a name";
+    struct Case {
+        bool desktop;
+        std::string arg;
+        std::string line;  // the first line on standard error, whole
+    };
+    std::vector<Case> cases = {
+        {false, "--computer=" + huge, "klavix: unknown option " + cut("--computer=" + huge)},
+        {false, "--fullscreen=" + digits + "x2",
+         "klavix: " + cut("--fullscreen=" + digits) + ": the screen's size is W x H pixels, such as --fullscreen=640x480"},
+    };
+#ifdef KLAVIX_DESKTOP_EXE
+    const std::vector<Case> desktop = {
+        {true, "--join=::1", "klavix: --join=::1" + no_ipv6},
+        {true, "--join=[::1]", "klavix: --join=[::1]" + no_ipv6},
+        {true, "--join=[::1]:27650", "klavix: --join=[::1]:27650" + no_ipv6},
+        {true, "--join=fe80::1:27650", "klavix: --join=fe80::1:27650" + no_ipv6},
+        {true, "--join=2001:db8::7", "klavix: --join=2001:db8::7" + no_ipv6},
+        {true, "--join=" + huge, "klavix: " + cut("--join=" + huge) + ": give an address, and a port from 1 to 65535 after a colon"},
+        {true, "--join=" + huge + "::1", "klavix: " + cut("--join=" + huge) + no_ipv6},
+        {true, "--join=host:" + digits, "klavix: " + cut("--join=host:" + digits) + ": give an address, and a port from 1 to 65535 after a colon"},
+        {true, "--host=" + digits, "klavix: " + cut("--host=" + digits) + ": a port is a number from 1 to 65535"},
+        {true, "--keys=" + huge, "klavix: unknown key set " + cut(huge) + " (the sets: default, laptop, azerty)"},
+        {true, "--colours=" + huge, "klavix: unknown option " + cut("--colours=" + huge)},
+    };
+    cases.insert(cases.end(), desktop.begin(), desktop.end());
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arg.substr(0, 80));
+        Sandbox box;
+        const fs::path flips = Sandbox::root() / "flips";
+#ifdef KLAVIX_DESKTOP_EXE
+        const fs::path exe = c.desktop ? fs::path(KLAVIX_DESKTOP_EXE) : Sandbox::handheld_exe();
+#else
+        const fs::path exe = Sandbox::handheld_exe();
+#endif
+        Result r = box.run_binary(exe, {{"KLAVIX_FLIP_LOG", flips.string()}}, 30, {c.arg});
+        ASSERT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.lines.empty()) << "nothing started";
+        ASSERT_GE(r.errors.size(), 2u);
+        EXPECT_EQ(r.errors[0], c.line);
+        EXPECT_EQ(r.errors[1].rfind("usage: klavix", 0), 0u) << "the usage follows the one line";
+        for (const std::string& l : r.errors)
+            EXPECT_LT(l.size(), 160u) << "a line longer than a line: " << l.substr(0, 80);
+        EXPECT_FALSE(fs::exists(flips)) << "a frame was shown";
+        EXPECT_FALSE(r.launched);
+    }
+}
