@@ -1,7 +1,8 @@
 // A network peer's values through the joiner's own routines on the headless display: every state
 // and every packet of presses no honest peer could send is refused in one line that ends the
 // match, with nothing of it in the game, while honest ones are taken; a peer that sends packets
-// but never moves on is a silent one; a machine that waits sends no more than it does in play.
+// but never moves on is a silent one, though not for the time this machine itself was away; a
+// machine that waits sends no more than it does in play.
 #include "game/net/exchange.h"
 #include "game/net/mending.h"
 #include "game/net/netplay.h"
@@ -414,6 +415,27 @@ TEST_F(PeerValues, APeerThatSendsButNeverMovesOnIsSilent)
         EXPECT_EQ(netplay_top(np.get(), *w, 0), NET_TOP_PLAYS);
         EXPECT_EQ(np->phase, NETPLAY_PLAYING);
     }
+}
+
+TEST_F(PeerValues, TheTimeThisMachineWasAwayIsNoneOfThePeersSilence)
+{
+    // This machine stops for 2.1 s (a loaded machine), holding all the peer could send: the peer
+    // waited for it, and is not silent for that.
+    frames(40);
+    SDL_Delay(2100);
+    EXPECT_EQ(netplay_top(np.get(), *w, 0), NET_TOP_PLAYS);
+    EXPECT_EQ(np->phase, NETPLAY_PLAYING);
+    // A peer that then does not move on for 2 s is.
+    testing::internal::CaptureStderr();
+    const uint32_t from = SDL_GetTicks();
+    while (np->phase == NETPLAY_PLAYING && SDL_GetTicks() - from < 4000) {
+        netplay_top(np.get(), *w, 0);
+        SDL_Delay(10);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(np->phase, NETPLAY_OFF);
+    EXPECT_NE(said.find("klavix: the opponent has not been heard for 2 seconds" + OVER), std::string::npos) << said;
+    EXPECT_GE(SDL_GetTicks() - from, 1900u) << "the silence was counted from before this machine came back";
 }
 
 TEST_F(PeerValues, AMachineThatWaitsSendsNoMoreThanInPlay)

@@ -27,6 +27,9 @@ const uint32_t LEAVE_MS = 4000;     // how long the window tells why a run that 
 // A machine that waits for its peer sends its presses no more often than it does in play: the
 // peer needs them once, and a lost one is made good by the next.
 const uint32_t RESEND_MS = 25;
+// A machine that has not read the network for this long was away itself (loaded, or its window
+// held by the desktop), and the time it was away is none of the peer's silence.
+const uint32_t AWAY_MS = 250;
 
 // Raised whenever the order of a state's values in its packet or its hash, or the handshake's
 // shape, changes: builds that differ so refuse each other at the handshake.
@@ -258,6 +261,10 @@ void take_events(NetPlay* np, World& w, uint32_t now)
         end_refused(np, w);
         return;
     }
+    const uint32_t away = now - np->looked_ms;
+    np->looked_ms = now;
+    if (away > AWAY_MS)
+        np->heard_ms = now - np->heard_ms > away ? np->heard_ms + away : now;
     if (np->phase == NETPLAY_PLAYING && now - np->heard_ms > SILENCE_MS)
         end_play(np, w, "the opponent has not been heard for 2 seconds; the network match is over",
                  "the opponent went silent");
