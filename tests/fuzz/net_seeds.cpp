@@ -1,5 +1,5 @@
 // Writes one packet of every kind into a folder, as the network packet fuzzer's first inputs:
-// net_seeds <folder>
+// net_seeds <folder>. Prints the largest datagram the reader must take.
 #include "game/net/wire.h"
 
 #include <cstdio>
@@ -49,5 +49,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    std::printf("%d\n", static_cast<int>(NET_STATE_MAX));
     return 0;
 }

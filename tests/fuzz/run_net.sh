@@ -6,9 +6,9 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 mkdir -p "$build/net-corpus" "$build/net-start" "$build/net-failures"
-"$build/klavix_fuzz_net_seeds" "$build/net-start"
+max_len=$("$build/klavix_fuzz_net_seeds" "$build/net-start")
 log=$build/fuzz-net.log
-if ! "$build/klavix_fuzz_net" -max_total_time="$seconds" -max_len=512 -timeout=10 \
+if ! "$build/klavix_fuzz_net" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
     -artifact_prefix="$build/net-failures/" -print_final_stats=1 \
     "$build/net-corpus" "$build/net-start" > "$log" 2>&1; then
   cat "$log"
