@@ -17,6 +17,28 @@ PeerStandIn& peer_stand_in()
     return s;
 }
 
+// The peer's key is never checked here: what the fuzzer hands over has passed the transport.
+bool net_random(void* out, size_t size)
+{
+    // The same bytes every time, so an input plays the same way every time.
+    unsigned char* o = static_cast<unsigned char*>(out);
+    for (size_t i = 0; i < size; ++i)
+        o[i] = static_cast<unsigned char>(0xA5 ^ i);
+    return true;
+}
+
+void net_bind(Net* n, const uint32_t key[4])
+{
+    for (int i = 0; i < 4; ++i)
+        n->key[i] = key[i];
+    n->bound = true;
+}
+
+uint32_t net_round_trip(const Net*)
+{
+    return 25;  // one frame of the fuzzer's clock
+}
+
 bool net_host(Net* n, uint16_t, const NetBeacon& beacon, char*, size_t)
 {
     n->hosting = true;
