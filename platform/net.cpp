@@ -15,10 +15,10 @@ const enet_uint8 CHANNEL_PRESSES = 1;
 const enet_uint32 FIND_EVERY_MS = 250;
 const size_t FIND_READ_MAX = 221;  // a finder reads no larger datagram: no answer is one
 const enet_uint32 JOIN_WAIT_MS = 10000;  // a joiner gives up a silent host after this
-const int NONCES = 4;
-const enet_uint32 CLOSE_WAIT_MS = 1000;
-const enet_uint32 GOODBYE = 1;
-const enet_uint32 BYE_COPY_MS = 40;  // what a disconnect carries when the peer left  // the longest a goodbye waits to be acknowledged  // questions a finder takes answers to: the last second's
+const int NONCES = 4;                    // questions a finder takes answers to: the last second's
+const enet_uint32 CLOSE_WAIT_MS = 1000;  // the longest a goodbye waits to be acknowledged
+const enet_uint32 BYE_COPY_MS = 40;      // how often it goes again meanwhile
+const enet_uint32 GOODBYE = 1;           // what a disconnect carries when the peer left
 
 bool initialised = false;
 

@@ -116,8 +116,8 @@ void net_send(Net* n, const unsigned char* data, size_t size, bool reliable);
 // peer went silent.
 void net_drop(Net* n);
 
-// Says goodbye with the bytes given (none when size is 0), gives them a moment to leave and
-// closes everything. Called by wire_close and the tests.
+// Says goodbye with the bytes given (none when size is 0), waits up to a second for the peer to
+// acknowledge them, and closes everything. Called by wire_close and the tests.
 void net_close(Net* n, const unsigned char* bye, size_t size);
 
 // The least round trip the connection's datagrams took so far, each measured from its own

@@ -56,10 +56,14 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     hello.kind = NET_HELLO;
     std::strcpy(hello.version, "0.1.0");
     hello.rules = 77;
+    hello.token[0] = 0x89ABCDEFu;
+    hello.token[1] = 0x01234567u;
     NetPacket q;
     ASSERT_TRUE(net_parse(bytes(hello).data(), bytes(hello).size(), &q));
     EXPECT_STREQ(q.version, "0.1.0");
     EXPECT_EQ(q.rules, 77u);
+    EXPECT_EQ(q.token[0], 0x89ABCDEFu);
+    EXPECT_EQ(q.token[1], 0x01234567u);
     const std::vector<unsigned char> good = bytes(presses());
     ASSERT_TRUE(net_parse(good.data(), good.size(), &q));
     EXPECT_EQ(q.first, 7);
@@ -142,6 +146,11 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     b = whole;
     b[kept_at + 4 + 4 * NET_KEPT] = NET_KEPT_KINDS + 1;
     cases.push_back({"a kept frame of an unknown kind", b});
+    h = bytes(hello);
+    h.resize(h.size() - 8);
+    cases.push_back({"a greeting without its half of the key", h});
+    cases.push_back({"a question without its random tail", {'K', 'X', NET_FIND}});
+    cases.push_back({"an answer without the question's tail", {'K', 'X', NET_HERE}});
     cases.push_back({"a datagram larger than any packet", std::vector<unsigned char>(NET_PACKET_MAX + 1, 'K')});
     for (const Case& c : cases)
         EXPECT_FALSE(net_parse(c.data.data(), c.data.size(), &q)) << c.what;
