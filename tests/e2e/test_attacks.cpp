@@ -79,6 +79,19 @@ NetPacket plausible_state(int32_t frame, unsigned char kinds)
     return p;
 }
 
+// Where the transport binds a connection to a key of both sides' halves from the greetings, the
+// hostile host binds it as the game's host would: it sent the joiner's own half back as its own.
+template <typename N, typename P>
+auto bind_as_host(N* n, const P& hello, int) -> decltype(hello.token[0], net_bind(n, static_cast<const uint32_t*>(nullptr)), void())
+{
+    const uint32_t key[4] = {hello.token[0], hello.token[1], hello.token[0], hello.token[1]};
+    net_bind(n, key);
+}
+template <typename N, typename P>
+void bind_as_host(N*, const P&, long)
+{
+}
+
 // A host speaking the wire as the game does, which agrees to any joiner by echoing its own
 // greeting, and then sends what the row asks.
 struct HostileHost {
@@ -130,6 +143,7 @@ struct HostileHost {
                 } else if (e == NET_PACKET && p.kind == NET_HELLO) {
                     p.kind = NET_WELCOME;
                     wire_send(&net, p);
+                    bind_as_host(&net, p, 0);
                     playing = true;
                 } else if (e == NET_PACKET && p.kind == NET_BYE) {
                     gone = true;
@@ -229,12 +243,15 @@ public:
 
     // What every machine must still do after an attack: run at its pace, keep every replay the
     // player had, say at most one line of it, and end at once when closed.
-    void holds(Game& g, const std::string& who)
+    void holds(Game& g, const std::string& who, const std::function<void(milliseconds)>& meanwhile = {})
     {
         SCOPED_TRACE(who);
         ASSERT_GT(g.pid, 0) << "the game ended: " << g.errors();
         const long before = flips(g);
-        std::this_thread::sleep_for(seconds(2));
+        if (meanwhile)
+            meanwhile(seconds(2));
+        else
+            std::this_thread::sleep_for(seconds(2));
         const long shown = flips(g) - before;
         EXPECT_GE(shown, 30) << "frames shown in 2 s at 40 a second";
         for (int i = 0; i < SEEDED; ++i) {
@@ -413,9 +430,18 @@ public:
         Game& host = victim("host", {host_arg(), "--computer"});
         ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.errors();
         Game& joiner = victim("joiner", {"--join=127.0.0.1:" + std::to_string(proxied), "--computer"});
-        ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.errors();
-        std::this_thread::sleep_for(seconds(10));
-        holds(joiner, "the joiner");
+        // A spoiled greeting may keep the two from ever playing: the joiner then says so in a
+        // line and ends by itself, as a join that was never answered does.
+        std::this_thread::sleep_for(seconds(12));
+        if (joiner.pid > 0 && waitpid(joiner.pid, &joiner.status, WNOHANG) == joiner.pid)
+            joiner.pid = -1;
+        if (joiner.pid < 0) {
+            EXPECT_TRUE(WIFEXITED(joiner.status)) << joiner.errors();
+            EXPECT_FALSE(joiner.says("klavix: playing draxel")) << "a joiner that played ended: " << joiner.errors();
+            EXPECT_LE(lines_with(joiner, "klavix: the host"), 1) << joiner.errors();
+        } else {
+            holds(joiner, "the joiner");
+        }
         wait_for(host, OVER, 10);
         holds(host, "the host");
         kill(relay.pid, SIGTERM);
@@ -484,7 +510,7 @@ TEST_F(Attacks, EachAttackLeavesBothMachinesPlaying)
             wire_send(&hostile.net, state);
             hostile.pump(seconds(2));
             refuses(hostile, *joiner);
-            holds(*joiner, "the joiner");
+            holds(*joiner, "the joiner", [&](milliseconds t) { hostile.pump(t); });
             wire_close(&hostile.net);
         };
     };
@@ -514,7 +540,7 @@ TEST_F(Attacks, EachAttackLeavesBothMachinesPlaying)
                  hostile.pump(milliseconds(100));
              }
              refuses(hostile, *joiner);
-             holds(*joiner, "the joiner");
+             holds(*joiner, "the joiner", [&](milliseconds t) { hostile.pump(t); });
              wire_close(&hostile.net);
          }},
         {"a peer that sends only empty presses",
@@ -534,7 +560,7 @@ TEST_F(Attacks, EachAttackLeavesBothMachinesPlaying)
              }
              EXPECT_TRUE(joiner->says(OVER)) << "the match stalls for good: " << joiner->errors();
              EXPECT_LE(most, 60) << "packets a second from the waiting joiner";
-             holds(*joiner, "the joiner");
+             holds(*joiner, "the joiner", [&](milliseconds t) { hostile.pump(t); });
              wire_close(&hostile.net);
          }},
         {"forged goodbyes, disconnects and states from the peers' own address and port",
