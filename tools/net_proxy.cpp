@@ -1,6 +1,6 @@
 // A network of delays and losses on loopback, for trying network play where no real network
 // or traffic shaper is at hand: a UDP relay between a joiner and a host, both on this machine.
-//   net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
+//   net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
 // Every datagram waits DELAY_MS plus or minus up to JITTER_MS (never overtaking the one before it
 // on the same way), and is lost with LOSS_PERCENT chance; a loss drops BURST datagrams in a row.
 // The first sender to LISTEN_PORT is the joiner, whom the host's answers reach; anyone else's
@@ -11,7 +11,8 @@
 // way would: the joiner's press word of the first frame from FRAME on that holds any of BITS
 // has BITS flipped, in every packet that carries it.
 // --corrupt spoils PERCENT of the datagrams either way, ENet's framing and all: one to four of
-// each one's bytes are set to random values, the same ones for the same SEED.
+// each one's bytes are set to random values, the same ones for the same SEED; the first AFTER
+// datagrams (default 0) pass untouched, so that a match can be under way first.
 #include "game/net/wire.h"
 
 #include <enet/enet.h>
@@ -128,12 +129,17 @@ void flip_presses(Flip& f, unsigned char* d, size_t n)
 struct Spoil {
     long percent = 0;  // none spoiled
     std::mt19937 random{1};
+    long after = 0;  // datagrams still to pass untouched
     long done = 0;
 };
 
 // Sets a few random bytes of a datagram to random values, in the chosen share of datagrams.
 void spoil_bytes(Spoil& s, unsigned char* d, size_t n)
 {
+    if (s.after > 0) {
+        --s.after;
+        return;
+    }
     if (n == 0 || static_cast<long>(s.random() % 100) >= s.percent)
         return;
     const unsigned bytes = 1 + s.random() % 4;
@@ -177,8 +183,11 @@ int main(int argc, char** argv)
         unsigned long seed = 1;
         if (*end == ':')
             seed = std::strtoul(end + 1, &end, 10);
-        if (*end || spoil.percent < 1 || spoil.percent > 100) {
-            std::fprintf(stderr, "net_proxy: --corrupt takes the percent of datagrams to spoil and a seed, as 3:7\n");
+        if (*end == ':')
+            spoil.after = std::strtol(end + 1, &end, 10);
+        if (*end || spoil.percent < 1 || spoil.percent > 100 || spoil.after < 0) {
+            std::fprintf(stderr, "net_proxy: --corrupt takes the percent of datagrams to spoil, a seed and the datagrams "
+                                 "to pass first, as 3:7:200\n");
             return 2;
         }
         spoil.random.seed(static_cast<std::mt19937::result_type>(seed));
@@ -186,7 +195,7 @@ int main(int argc, char** argv)
         ++argv;
     }
     if (argc < 4 || argc > 8) {
-        std::fprintf(stderr, "usage: net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS "
+        std::fprintf(stderr, "usage: net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS "
                              "[LOSS_PERCENT [BURST [SECONDS]]]]\n");
         return 2;
     }

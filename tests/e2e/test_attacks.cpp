@@ -284,6 +284,7 @@ public:
         const int raw = socket(AF_INET, SOCK_RAW, IPPROTO_RAW);
         if (raw < 0) {
             std::printf("row skipped: no raw socket here (it needs root or CAP_NET_RAW)\n");
+            std::fflush(stdout);
             return;
         }
         Game& host = victim("host", {host_arg(), "--computer"});
@@ -385,6 +386,7 @@ public:
         ::close(probe);
         if (!broadcasts) {
             std::printf("row skipped: this machine has no network that takes a broadcast\n");
+            std::fflush(stdout);
             return;
         }
         Game& joiner = victim("joiner", {"--join", "--computer"});
@@ -425,7 +427,7 @@ public:
     void spoiling_relay()
     {
         const uint16_t proxied = static_cast<uint16_t>(port + 2);
-        Game& relay = start_program("proxy", KLAVIX_NET_PROXY, {"--corrupt=3:20261218", std::to_string(proxied), std::to_string(port), "5"});
+        Game& relay = start_program("proxy", KLAVIX_NET_PROXY, {"--corrupt=3:20261218:400", std::to_string(proxied), std::to_string(port), "5"});
         ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
         Game& host = victim("host", {host_arg(), "--computer"});
         ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.errors();
@@ -447,6 +449,7 @@ public:
         kill(relay.pid, SIGTERM);
         ASSERT_TRUE(wait_end(relay, 10));
         std::printf("%s", relay.output().c_str());
+        std::fflush(stdout);
         ASSERT_TRUE(relay.says("spoiled")) << relay.output();
         Game& again_host = start("again-host", {host_arg(), "--computer"});
         ASSERT_TRUE(wait_for(again_host, "waiting for an opponent", 20)) << again_host.errors();
@@ -568,10 +571,12 @@ TEST_F(Attacks, EachAttackLeavesBothMachinesPlaying)
         {"an answer to the search that is not the question's", [&]() { hijacked_search(); }},
         {"a relay that spoils random bytes", [&]() { spoiling_relay(); }},
     };
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::printf("row: %s\n", row.name);
-        std::fflush(stdout);
+        std::fflush(stdout);  // before the games' forks, whose streams would write it again
+        const int faults = result->total_part_count();
         port = static_cast<uint16_t>(first_port + 4 * row_number++);
         for (const char* dir : {"joiner-of", "host", "joiner", "proxy", "again-host", "again-joiner"})
             fs::remove_all(root / dir);
@@ -581,7 +586,7 @@ TEST_F(Attacks, EachAttackLeavesBothMachinesPlaying)
                 kill(g.pid, SIGKILL);
                 wait_end(g, 5);
             }
-        if (::testing::Test::HasFailure())
-            std::printf("row failed so far: %s\n", row.name);
+        std::printf("row %s: %s\n", result->total_part_count() > faults ? "failed" : "held", row.name);
+        std::fflush(stdout);
     }
 }
