@@ -67,6 +67,17 @@ inline long stood(const Game& g)
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + key.size());
 }
 
+// Frames the game has shown so far, from the test preload's log of its flips (KLAVIX_FLIP_LOG,
+// as flips.txt in the game's folder).
+inline long flips(const Game& g)
+{
+    std::ifstream in(g.dir / "flips.txt");
+    long n = 0;
+    for (std::string line; std::getline(in, line);)
+        ++n;
+    return n;
+}
+
 class NetworkGames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -144,6 +155,20 @@ protected:
         return false;
     }
 
+    // Waits until the game has shown the frames, or ends, or the seconds pass.
+    static bool wait_flips(Game& g, long frames, int seconds)
+    {
+        const auto until = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < until && flips(g) < frames) {
+            if (g.pid > 0 && waitpid(g.pid, &g.status, WNOHANG) == g.pid) {
+                g.pid = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return flips(g) >= frames;
+    }
+
     // Waits for the game to end by itself; false when the seconds pass first.
     static bool wait_end(Game& g, int seconds)
     {
@@ -189,7 +214,8 @@ protected:
                (host.replays().size() < static_cast<size_t>(matches) || joiner.replays().size() < static_cast<size_t>(matches)))
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         close(host);
-        ASSERT_TRUE(wait_for(joiner, "klavix: the opponent left; the network match is over", 20)) << joiner.errors();
+        ASSERT_TRUE(wait_for(joiner, "klavix: the opponent left; the network match is over", 20))
+            << joiner.errors() << "the host said:\n" << host.errors();
         close(joiner);
     }
 

@@ -40,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::read_file;
 using network_games::Clock;
+using network_games::flips;
 using network_games::Game;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
@@ -196,16 +197,6 @@ std::vector<uint16_t> udp_ports_of(pid_t pid)
     return ports;
 }
 
-// Frames the game has shown so far, from the test preload's log of its flips.
-long flips(const Game& g)
-{
-    std::ifstream in(g.dir / "flips.txt");
-    long n = 0;
-    for (std::string line; std::getline(in, line);)
-        ++n;
-    return n;
-}
-
 // Lines on the game's standard error that hold the text.
 long lines_with(const Game& g, const std::string& text)
 {
@@ -246,6 +237,11 @@ public:
     void holds(Game& g, const std::string& who, const std::function<void(milliseconds)>& meanwhile = {})
     {
         SCOPED_TRACE(who);
+        std::istringstream said(g.errors());
+        for (std::string line; std::getline(said, line);)
+            if (line.find("cannot load") == std::string::npos)
+                std::printf("  %s said: %.200s\n", who.c_str(), line.c_str());
+        std::fflush(stdout);
         ASSERT_GT(g.pid, 0) << "the game ended: " << g.errors();
         const long before = flips(g);
         if (meanwhile)

@@ -44,6 +44,7 @@ using e2e::read_file;
 using e2e::rgb_at;
 using Clock = std::chrono::steady_clock;
 
+using network_games::flips;
 using network_games::Game;
 using network_games::stood;
 
@@ -317,13 +318,18 @@ TEST_F(Network, APeerKilledOrQuittingMidMatchEndsTheMatchWithOneLine)
             ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
             join = "--join=127.0.0.1:" + std::to_string(proxied);
         }
-        Game& host = start(folder + "/host", {host_arg(), "--computer"}, c.host_env);
+        // The seconds are the game's own, counted in the frames the ending machine shows: a
+        // loaded machine may show them later than the clock on the wall says.
+        std::map<std::string, std::string> host_env = c.host_env, joiner_env = c.joiner_env;
+        (c.host_ends ? host_env : joiner_env)["KLAVIX_FLIP_LOG"] =
+            (root / folder / (c.host_ends ? "host" : "joiner") / "flips.txt").string();
+        Game& host = start(folder + "/host", {host_arg(), "--computer"}, host_env);
         ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20));
-        Game& joiner = start(folder + "/joiner", {join, "--computer"}, c.joiner_env);
+        Game& joiner = start(folder + "/joiner", {join, "--computer"}, joiner_env);
         ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.errors();
         Game& ends = c.host_ends ? host : joiner;
         Game& left = c.host_ends ? joiner : host;
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.host_ends ? 5500 : 4000));
+        ASSERT_TRUE(wait_flips(ends, flips(ends) + (c.host_ends ? 220 : 160), 60)) << "the match did not run on";
         kill(ends.pid, c.host_ends ? SIGTERM : SIGKILL);
         if (c.host_ends) {
             ASSERT_TRUE(wait_end(host, 20)) << "the host did not quit";
