@@ -157,6 +157,10 @@ TEST_F(Network, GarbageAndFloodingAtTheHostChangeNothing)
             unsigned char forged[NET_PACKET_MAX];
             const size_t n = net_encode(p, forged, sizeof forged);
             uint32_t x = 1;
+            // At a rate of its own, 20,000 datagrams a second: a flood as fast as this process
+            // can send fills the host's socket whenever a loaded machine runs the host a little
+            // less often, and the joiner's datagrams are lost with it, which no game could mend.
+            auto due = Clock::now();
             for (long i = 0; !stop && i < 2000000; ++i) {
                 unsigned char junk[200];
                 for (unsigned char& c : junk) {
@@ -165,8 +169,10 @@ TEST_F(Network, GarbageAndFloodingAtTheHostChangeNothing)
                 }
                 sendto(s, junk, 1 + (x >> 8) % sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
                 sendto(s, forged, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-                if (i % 64 == 0)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (i % 100 == 99) {
+                    due += std::chrono::milliseconds(10);
+                    std::this_thread::sleep_until(due);
+                }
             }
             ::close(s);
         });
