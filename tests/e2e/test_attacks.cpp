@@ -488,7 +488,7 @@ TEST_F(Attacks, EachAttackLeavesBothMachinesPlaying)
             ADD_FAILURE() << joiner.errors();
             return nullptr;
         }
-        hostile.pump(seconds(3));  // into the countdown, frames confirmed on both sides
+        hostile.pump(seconds(5));  // past the countdown, into the first rally
         return &joiner;
     };
     // After a hostile state, the joiner refuses it in one line, the match ends as a lost peer's
