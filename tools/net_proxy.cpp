@@ -1,6 +1,6 @@
 // A network of delays and losses on loopback, for trying network play where no real network
 // or traffic shaper is at hand: a UDP relay between a joiner and a host, both on this machine.
-//   net_proxy [--flip=FRAME:BITS] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
+//   net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
 // Every datagram waits DELAY_MS plus or minus up to JITTER_MS (never overtaking the one before it
 // on the same way), and is lost with LOSS_PERCENT chance; a loss drops BURST datagrams in a row.
 // The first sender to LISTEN_PORT is the joiner, whom the host's answers reach; anyone else's
@@ -12,6 +12,9 @@
 // has BITS flipped, in every packet that carries it. The proxy reads the connection's key from
 // the handshake, which crosses in the clear, and tags what it changed again, as anyone on the
 // path could.
+// --corrupt spoils PERCENT of the datagrams either way, ENet's framing and all: one to four of
+// each one's bytes are set to random values, the same ones for the same SEED; the first AFTER
+// datagrams (default 0) pass untouched, so that a match can be under way first.
 #include "game/net/wire.h"
 #include "platform/net.h"
 
@@ -195,6 +198,29 @@ void flip_presses(Flip& f, const Connection& c, unsigned char* d, size_t n)
     }
 }
 
+// The datagrams spoiled on the way, either way.
+struct Spoil {
+    long percent = 0;  // none spoiled
+    std::mt19937 random{1};
+    long after = 0;  // datagrams still to pass untouched
+    long done = 0;
+};
+
+// Sets a few random bytes of a datagram to random values, in the chosen share of datagrams.
+void spoil_bytes(Spoil& s, unsigned char* d, size_t n)
+{
+    if (s.after > 0) {
+        --s.after;
+        return;
+    }
+    if (n == 0 || static_cast<long>(s.random() % 100) >= s.percent)
+        return;
+    const unsigned bytes = 1 + s.random() % 4;
+    for (unsigned k = 0; k < bytes; ++k)
+        d[s.random() % n] = static_cast<unsigned char>(s.random());
+    ++s.done;
+}
+
 long number(const char* text, long lowest, long highest, const char* what)
 {
     char* end;
@@ -223,8 +249,26 @@ int main(int argc, char** argv)
         --argc;
         ++argv;
     }
+    Spoil spoil;
+    if (argc > 1 && std::strncmp(argv[1], "--corrupt=", 10) == 0) {
+        char* end;
+        spoil.percent = std::strtol(argv[1] + 10, &end, 10);
+        unsigned long seed = 1;
+        if (*end == ':')
+            seed = std::strtoul(end + 1, &end, 10);
+        if (*end == ':')
+            spoil.after = std::strtol(end + 1, &end, 10);
+        if (*end || spoil.percent < 1 || spoil.percent > 100 || spoil.after < 0) {
+            std::fprintf(stderr, "net_proxy: --corrupt takes the percent of datagrams to spoil, a seed and the datagrams "
+                                 "to pass first, as 3:7:200\n");
+            return 2;
+        }
+        spoil.random.seed(static_cast<std::mt19937::result_type>(seed));
+        --argc;
+        ++argv;
+    }
     if (argc < 4 || argc > 8) {
-        std::fprintf(stderr, "usage: net_proxy [--flip=FRAME:BITS] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS "
+        std::fprintf(stderr, "usage: net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS "
                              "[LOSS_PERCENT [BURST [SECONDS]]]]\n");
         return 2;
     }
@@ -289,6 +333,7 @@ int main(int argc, char** argv)
                 learn(connection, buffer, static_cast<size_t>(n));
                 if (flip.from >= 0)
                     flip_presses(flip, connection, buffer, static_cast<size_t>(n));
+                spoil_bytes(spoil, buffer, static_cast<size_t>(n));
                 take(ways[0], buffer, n);
             }
         }
@@ -297,6 +342,7 @@ int main(int argc, char** argv)
             const ssize_t n = recvfrom(inner, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
             if (n > 0 && same(from, host)) {
                 learn(connection, buffer, static_cast<size_t>(n));
+                spoil_bytes(spoil, buffer, static_cast<size_t>(n));
                 take(ways[1], buffer, n);
             }
         }
@@ -321,6 +367,8 @@ int main(int argc, char** argv)
                 "%ld lost\n", ways[0].passed, ways[0].bytes, ways[0].lost, ways[1].passed, ways[1].bytes, ways[1].lost);
     if (flip.from >= 0)
         std::printf("net_proxy: the joiner's presses of frame %ld flipped in %ld packets\n", flip.frame, flip.done);
+    if (spoil.percent > 0)
+        std::printf("net_proxy: %ld datagrams spoiled\n", spoil.done);
     close(outer);
     close(inner);
     return 0;

@@ -5,6 +5,7 @@
 #include "gfx/font.h"
 #include "game/net/wire.h"
 #include "platform/net.h"
+#include "tests/e2e/network_games.h"
 #include "tests/e2e_readers.h"
 
 #include <SDL.h>
@@ -43,175 +44,11 @@ using e2e::read_file;
 using e2e::rgb_at;
 using Clock = std::chrono::steady_clock;
 
-// One running game: its folder (working directory, player's files, standard output and error).
-struct Game {
-    fs::path dir;
-    pid_t pid = -1;
-    int status = -1;
+using network_games::flips;
+using network_games::Game;
+using network_games::stood;
 
-    std::string text(const char* file) const
-    {
-        std::ifstream in(dir / file);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string output() const { return text("stdout.txt"); }
-    // The game's own lines: standard error.
-    std::string errors() const { return text("stderr.txt"); }
-    // Whether the program said the text on either stream (the proxy writes to standard output).
-    bool says(const std::string& text) const { return (output() + errors()).find(text) != std::string::npos; }
-    std::vector<fs::path> replays() const
-    {
-        std::vector<fs::path> files;
-        const fs::path folder = dir / "data" / "klavix" / "replays";
-        if (fs::exists(folder))
-            for (const auto& e : fs::directory_iterator(folder))
-                files.push_back(e.path());
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-};
-
-// The confirmed frames a machine stood after crashes, from its last line on the network match.
-long stood(const Game& g)
-{
-    const std::string text = g.errors();
-    const std::string key = "; it stood ";
-    const size_t at = text.rfind(key);
-    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + key.size());
-}
-
-class Network : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::path(KLAVIX_NET_ROOT) / t->name();
-        fs::remove_all(root);
-        fs::create_directories(root);
-        // A port of this run's own, so that tests run at once never meet.
-        port = static_cast<uint16_t>(31000 + (getpid() % 8000) * 4);
-    }
-
-    void TearDown() override
-    {
-        for (Game& g : games)
-            if (g.pid > 0) {
-                kill(g.pid, SIGKILL);
-                waitpid(g.pid, nullptr, 0);
-            }
-    }
-
-    Game& start(const std::string& name, const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {})
-    {
-        return start_program(name, KLAVIX_DESKTOP_EXE, args, env);
-    }
-
-    Game& start_program(const std::string& name, const std::string& exe, const std::vector<std::string>& args,
-                        const std::map<std::string, std::string>& env = {})
-    {
-        Game& g = games.emplace_back();
-        g.dir = root / name;
-        fs::create_directories(g.dir);
-        std::vector<std::string> all{exe};
-        all.insert(all.end(), args.begin(), args.end());
-        std::map<std::string, std::string> vars = {
-            {"SDL_VIDEODRIVER", "dummy"},
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"LD_PRELOAD", KLAVIX_PRELOAD},
-            {"ASAN_OPTIONS", "verify_asan_link_order=0"},
-            {"XDG_DATA_HOME", (g.dir / "data").string()},
-            {"XDG_CONFIG_HOME", (g.dir / "config").string()},
-        };
-        for (const auto& [k, v] : env)
-            vars[k] = v;
-        g.pid = fork();
-        if (g.pid == 0) {
-            if (chdir(g.dir.c_str()) != 0 || !freopen((g.dir / "stdout.txt").c_str(), "w", stdout) ||
-                !freopen((g.dir / "stderr.txt").c_str(), "w", stderr))
-                _exit(120);
-            for (const auto& [k, v] : vars)
-                setenv(k.c_str(), v.c_str(), 1);
-            std::vector<char*> argv;
-            for (std::string& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return g;
-    }
-
-    // Waits until the game says the text, or ends, or the seconds pass.
-    static bool wait_for(Game& g, const std::string& text, int seconds)
-    {
-        const auto until = Clock::now() + std::chrono::seconds(seconds);
-        while (Clock::now() < until) {
-            if (g.says(text))
-                return true;
-            if (g.pid > 0 && waitpid(g.pid, &g.status, WNOHANG) == g.pid) {
-                g.pid = -1;
-                return g.says(text);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    // Waits for the game to end by itself; false when the seconds pass first.
-    static bool wait_end(Game& g, int seconds)
-    {
-        const auto until = Clock::now() + std::chrono::seconds(seconds);
-        while (g.pid > 0 && Clock::now() < until) {
-            if (waitpid(g.pid, &g.status, WNOHANG) == g.pid) {
-                g.pid = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return g.pid < 0;
-    }
-
-    // Ends a game as a closed window does (SDL turns the signal into a quit).
-    static void close(Game& g)
-    {
-        if (g.pid > 0)
-            kill(g.pid, SIGTERM);
-        if (!wait_end(g, 20))
-            ADD_FAILURE() << "the game did not end after a quit";
-    }
-
-    std::string host_arg() const { return "--host=" + std::to_string(port); }
-    std::string join_arg() const { return "--join=127.0.0.1:" + std::to_string(port); }
-
-    // Two computers play over loopback until both machines have finished `matches` matches;
-    // `during` runs meanwhile. Returns both games, ended.
-    void play(int matches, Game** host_out, Game** joiner_out, const std::function<void()>& during = {},
-              const std::string& join = "", const std::map<std::string, std::string>& env = {})
-    {
-        Game& host = start("host", {host_arg(), "--computer"}, env);
-        *host_out = &host;
-        ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20)) << host.errors();
-        Game& joiner = start("joiner", {join.empty() ? join_arg() : join, "--computer"}, env);
-        *joiner_out = &joiner;
-        ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel with 127.0.0.1", 20)) << joiner.errors();
-        ASSERT_TRUE(wait_for(host, "klavix: playing pim with 127.0.0.1", 20)) << host.errors();
-        if (during)
-            during();
-        const auto until = Clock::now() + std::chrono::seconds(180);
-        while (Clock::now() < until &&
-               (host.replays().size() < static_cast<size_t>(matches) || joiner.replays().size() < static_cast<size_t>(matches)))
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        close(host);
-        ASSERT_TRUE(wait_for(joiner, "klavix: the opponent left; the network match is over", 20)) << joiner.errors();
-        close(joiner);
-    }
-
-    fs::path root;
-    uint16_t port = 0;
-    std::deque<Game> games;  // every game started, killed at the end if still running
-};
+class Network : public network_games::NetworkGames {};
 
 // The sounds a game played, each file's name once a time, from the test preload's log.
 std::vector<std::string> sounds_played(const fs::path& log, bool* opened)
@@ -320,6 +157,10 @@ TEST_F(Network, GarbageAndFloodingAtTheHostChangeNothing)
             unsigned char forged[NET_PACKET_MAX];
             const size_t n = net_encode(p, forged, sizeof forged);
             uint32_t x = 1;
+            // At a rate of its own, 20,000 datagrams a second: a flood as fast as this process
+            // can send fills the host's socket whenever a loaded machine runs the host a little
+            // less often, and the joiner's datagrams are lost with it, which no game could mend.
+            auto due = Clock::now();
             for (long i = 0; !stop && i < 2000000; ++i) {
                 unsigned char junk[200];
                 for (unsigned char& c : junk) {
@@ -328,8 +169,10 @@ TEST_F(Network, GarbageAndFloodingAtTheHostChangeNothing)
                 }
                 sendto(s, junk, 1 + (x >> 8) % sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
                 sendto(s, forged, n, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-                if (i % 64 == 0)
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (i % 100 == 99) {
+                    due += std::chrono::milliseconds(10);
+                    std::this_thread::sleep_until(due);
+                }
             }
             ::close(s);
         });
@@ -481,13 +324,18 @@ TEST_F(Network, APeerKilledOrQuittingMidMatchEndsTheMatchWithOneLine)
             ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
             join = "--join=127.0.0.1:" + std::to_string(proxied);
         }
-        Game& host = start(folder + "/host", {host_arg(), "--computer"}, c.host_env);
+        // The seconds are the game's own, counted in the frames the ending machine shows: a
+        // loaded machine may show them later than the clock on the wall says.
+        std::map<std::string, std::string> host_env = c.host_env, joiner_env = c.joiner_env;
+        (c.host_ends ? host_env : joiner_env)["KLAVIX_FLIP_LOG"] =
+            (root / folder / (c.host_ends ? "host" : "joiner") / "flips.txt").string();
+        Game& host = start(folder + "/host", {host_arg(), "--computer"}, host_env);
         ASSERT_TRUE(wait_for(host, "waiting for an opponent", 20));
-        Game& joiner = start(folder + "/joiner", {join, "--computer"}, c.joiner_env);
+        Game& joiner = start(folder + "/joiner", {join, "--computer"}, joiner_env);
         ASSERT_TRUE(wait_for(joiner, "klavix: playing draxel", 20)) << joiner.errors();
         Game& ends = c.host_ends ? host : joiner;
         Game& left = c.host_ends ? joiner : host;
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.host_ends ? 5500 : 4000));
+        ASSERT_TRUE(wait_flips(ends, flips(ends) + (c.host_ends ? 220 : 160), 60)) << "the match did not run on";
         kill(ends.pid, c.host_ends ? SIGTERM : SIGKILL);
         if (c.host_ends) {
             ASSERT_TRUE(wait_end(host, 20)) << "the host did not quit";
