@@ -440,8 +440,11 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
             }
             n->joining = false;
             n->peer = e.peer;
-            // Silent for two seconds is gone: ENet's own timeout, no longer than that.
-            enet_peer_timeout(e.peer, 0, 1500, 2000);
+            // Whether a peer is still there is the game's to judge, by the frames it moves on;
+            // ENet's own timeout is only the backstop. At two seconds it cut connections that
+            // were merely slow: on a loaded machine one lost reliable datagram's resend waits
+            // longer than that, where ENet's estimate of the round trip has grown.
+            enet_peer_timeout(e.peer, 0, 5000, 10000);
             // Presses are few and small, and each packet repeats the unacknowledged ones: ENet's
             // own throttle, which drops unreliable packets when round trips grow, would only
             // lose what the game needs most on a poor network.
