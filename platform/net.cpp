@@ -134,24 +134,16 @@ bool walk(const unsigned char* d, size_t size, size_t at, uint32_t* least)
     bool goodbye = false;
     while (at + sizeof(ENetProtocolCommandHeader) <= size) {
         const enet_uint8 command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
-        const size_t length = enet_protocol_command_size(command);
-        if (length == 0 || at + length > size)
+        const size_t length = net_command_length(d + at, size - at);
+        if (length == 0)
             return true;
         goodbye = goodbye || command == ENET_PROTOCOL_COMMAND_DISCONNECT;
-        size_t data = 0;
         if (command == ENET_PROTOCOL_COMMAND_ACKNOWLEDGE) {
             const uint32_t trip = (enet_time_get() - big16(d + at + offsetof(ENetProtocolAcknowledge, receivedSentTime))) & 0xFFFF;
             if (trip < 10000 && (*least == 0 || trip < *least))
                 *least = trip > 0 ? trip : 1;
-        } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
-            data = big16(d + at + offsetof(ENetProtocolSendReliable, dataLength));
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE)
-            data = big16(d + at + offsetof(ENetProtocolSendUnreliable, dataLength));
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED)
-            data = big16(d + at + offsetof(ENetProtocolSendUnsequenced, dataLength));
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
-            data = big16(d + at + offsetof(ENetProtocolSendFragment, dataLength));
-        at += length + data;
+        }
+        at += length;
     }
     return goodbye;
 }
@@ -289,6 +281,26 @@ size_t net_tag_at(const unsigned char* datagram, size_t size)
     const size_t at = big16(datagram) & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? sizeof(ENetProtocolHeader)
                                                                               : offsetof(ENetProtocolHeader, sentTime);
     return size < at + NET_TAG_BYTES ? 0 : at;
+}
+
+size_t net_command_length(const unsigned char* d, size_t left)
+{
+    if (left < sizeof(ENetProtocolCommandHeader))
+        return 0;
+    const enet_uint8 command = d[0] & ENET_PROTOCOL_COMMAND_MASK;
+    const size_t length = enet_protocol_command_size(command);
+    if (length == 0 || length > left)
+        return 0;
+    size_t data = 0;
+    if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
+        data = big16(d + offsetof(ENetProtocolSendReliable, dataLength));
+    else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE)
+        data = big16(d + offsetof(ENetProtocolSendUnreliable, dataLength));
+    else if (command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED)
+        data = big16(d + offsetof(ENetProtocolSendUnsequenced, dataLength));
+    else if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
+        data = big16(d + offsetof(ENetProtocolSendFragment, dataLength));
+    return length + data <= left ? length + data : 0;
 }
 
 uint32_t net_tag(const uint32_t* key, uint32_t connect_id, const unsigned char* datagram, size_t size)

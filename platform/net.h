@@ -86,6 +86,11 @@ uint32_t net_tag(const uint32_t* key, uint32_t connect_id, const unsigned char* 
 // network proxy and the tests.
 size_t net_tag_at(const unsigned char* datagram, size_t size);
 
+// The length of the ENet command at d with the data that follows it, when all of it lies in
+// the left bytes; 0 when it cannot be read. Called by the transport's walk of a datagram and by
+// the network proxy.
+size_t net_command_length(const unsigned char* d, size_t left);
+
 // Listens on the port for one opponent, on every local address, answering the beacon's
 // question while it has no peer. False after a line in why. Called by start-up for --host.
 bool net_host(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t capacity);

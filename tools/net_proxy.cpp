@@ -106,22 +106,12 @@ void each_command(unsigned char* d, size_t n, Seen seen)
     size_t at = tag + NET_TAG_BYTES;
     while (at + sizeof(ENetProtocolCommandHeader) <= n) {
         const unsigned command = d[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t length = net_command_length(d + at, n - at);
+        if (length == 0)
+            return;
         const size_t size = enet_protocol_command_size(static_cast<enet_uint8>(command));
-        if (size == 0 || at + size > n)
-            return;
-        size_t data = 0;
-        if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE)
-            data = big16(d + at + offsetof(ENetProtocolSendReliable, dataLength));
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE)
-            data = big16(d + at + offsetof(ENetProtocolSendUnreliable, dataLength));
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED)
-            data = big16(d + at + offsetof(ENetProtocolSendUnsequenced, dataLength));
-        else if (command == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT || command == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT)
-            data = big16(d + at + offsetof(ENetProtocolSendFragment, dataLength));
-        if (at + size + data > n)
-            return;
-        seen(command, d + at, d + at + size, data);
-        at += size + data;
+        seen(command, d + at, d + at + size, length - size);
+        at += length;
     }
 }
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +62,24 @@ struct Game {
 };
 
 // The confirmed frames a machine stood after crashes, from its last line on the network match.
+// Whether this machine has a network that takes a broadcast: where it has none, no joiner can
+// find a host.
+inline bool can_broadcast()
+{
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    if (probe < 0)
+        return false;
+    const int on = 1;
+    setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in everyone{};
+    everyone.sin_family = AF_INET;
+    everyone.sin_port = htons(9);
+    everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    const bool broadcasts = sendto(probe, "?", 1, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) == 1;
+    ::close(probe);
+    return broadcasts;
+}
+
 inline long stood(const Game& g)
 {
     const std::string text = g.errors();

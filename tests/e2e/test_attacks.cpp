@@ -371,16 +371,7 @@ public:
     // is there: the joiner must wait for the real host's answer and join it.
     void hijacked_search()
     {
-        const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-        const int on = 1;
-        setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        sockaddr_in everyone{};
-        everyone.sin_family = AF_INET;
-        everyone.sin_port = htons(9);
-        everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-        const bool broadcasts = sendto(probe, "?", 1, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) == 1;
-        ::close(probe);
-        if (!broadcasts) {
+        if (!network_games::can_broadcast()) {
             std::printf("row skipped: this machine has no network that takes a broadcast\n");
             std::fflush(stdout);
             return;

@@ -488,18 +488,7 @@ TEST_F(Network, AnotherVersionIsRefusedOnBothSides)
 // joins the host that answers; the host answers on its port alone (the default one here).
 TEST_F(Network, AJoinerWithoutAnAddressFindsTheHostByBroadcast)
 {
-    // Where the machine has no network to broadcast on, no joiner can find a host.
-    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(probe, 0);
-    const int on = 1;
-    setsockopt(probe, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in everyone{};
-    everyone.sin_family = AF_INET;
-    everyone.sin_port = htons(9);
-    everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-    const bool broadcasts = sendto(probe, "?", 1, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone) == 1;
-    ::close(probe);
-    if (!broadcasts)
+    if (!network_games::can_broadcast())
         GTEST_SKIP() << "this machine has no network that takes a broadcast";
 
     Game& joiner = start("joiner", {"--join", "--computer"});
