@@ -1,6 +1,6 @@
 // A network of delays and losses on loopback, for trying network play where no real network
 // or traffic shaper is at hand: a UDP relay between a joiner and a host, both on this machine.
-//   net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
+//   net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:STREAM[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
 // Every datagram waits DELAY_MS plus or minus up to JITTER_MS (never overtaking the one before it
 // on the same way), and is lost with LOSS_PERCENT chance; a loss drops BURST datagrams in a row.
 // The first sender to LISTEN_PORT is the joiner, whom the host's answers reach; anyone else's
@@ -13,7 +13,7 @@
 // the handshake, which crosses in the clear, and tags what it changed again, as anyone on the
 // path could.
 // --corrupt spoils PERCENT of the datagrams either way, ENet's framing and all: one to four of
-// each one's bytes are set to random values, the same ones for the same SEED; the first AFTER
+// each one's bytes are set to random values, the same ones for the same STREAM; the first AFTER
 // datagrams (default 0) pass untouched, so that a match can be under way first.
 #include "game/net/wire.h"
 #include "platform/net.h"
@@ -243,22 +243,22 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strncmp(argv[1], "--corrupt=", 10) == 0) {
         char* end;
         spoil.percent = std::strtol(argv[1] + 10, &end, 10);
-        unsigned long seed = 1;
+        unsigned long stream = 1;
         if (*end == ':')
-            seed = std::strtoul(end + 1, &end, 10);
+            stream = std::strtoul(end + 1, &end, 10);
         if (*end == ':')
             spoil.after = std::strtol(end + 1, &end, 10);
         if (*end || spoil.percent < 1 || spoil.percent > 100 || spoil.after < 0) {
-            std::fprintf(stderr, "net_proxy: --corrupt takes the percent of datagrams to spoil, a seed and the datagrams "
+            std::fprintf(stderr, "net_proxy: --corrupt takes the percent of datagrams to spoil, the number of a random stream and the datagrams "
                                  "to pass first, as 3:7:200\n");
             return 2;
         }
-        spoil.random.seed(static_cast<std::mt19937::result_type>(seed));
+        spoil.random = std::mt19937(static_cast<std::mt19937::result_type>(stream));
         --argc;
         ++argv;
     }
     if (argc < 4 || argc > 8) {
-        std::fprintf(stderr, "usage: net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:SEED[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS "
+        std::fprintf(stderr, "usage: net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:STREAM[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS "
                              "[LOSS_PERCENT [BURST [SECONDS]]]]\n");
         return 2;
     }

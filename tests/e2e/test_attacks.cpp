@@ -218,18 +218,18 @@ public:
         for (int i = 0; i < SEEDED; ++i) {
             char file[64];
             std::snprintf(file, sizeof file, "klavix-20250101-1200%02d-00.replay", i);
-            fs::copy_file(seed_replay, replays / file);
+            fs::copy_file(sample_replay, replays / file);
         }
         return start(name, args, {{"KLAVIX_KEEP_PACING", "1"}, {"KLAVIX_FLIP_LOG", (dir / "flips.txt").string()}});
     }
 
     // A real replay for the players' folders: a short demonstration, recorded.
-    void make_seed()
+    void make_sample()
     {
-        seed_replay = root / "seed.replay";
-        Game& g = start("seed", {"--demo", "--record=" + seed_replay.string()}, {{"KLAVIX_QUIT_AT_FRAME", "300"}});
+        sample_replay = root / "sample.replay";
+        Game& g = start("sample", {"--demo", "--record=" + sample_replay.string()}, {{"KLAVIX_QUIT_AT_FRAME", "300"}});
         ASSERT_TRUE(wait_end(g, 60));
-        ASSERT_TRUE(fs::exists(seed_replay)) << g.errors();
+        ASSERT_TRUE(fs::exists(sample_replay)) << g.errors();
     }
 
     // What every machine must still do after an attack: run at its pace, keep every replay the
@@ -258,7 +258,7 @@ public:
                 ADD_FAILURE() << "the player's replay " << file << " is gone";
                 break;
             }
-            EXPECT_EQ(read_file(kept), read_file(seed_replay)) << file;
+            EXPECT_EQ(read_file(kept), read_file(sample_replay)) << file;
         }
         EXPECT_LE(g.replays().size(), static_cast<size_t>(SEEDED + 2)) << "replays the player never played";
         EXPECT_LE(lines_with(g, OVER), 1) << g.errors();
@@ -447,7 +447,7 @@ public:
         close(again_joiner);
     }
 
-    fs::path seed_replay;
+    fs::path sample_replay;
 };
 
 // A row of the table: the attack, run against fresh games on ports of its own.
@@ -460,7 +460,7 @@ struct Row {
 
 TEST_F(Attacks, EachAttackLeavesBothMachinesPlaying)
 {
-    make_seed();
+    make_sample();
     ASSERT_FALSE(HasFatalFailure());
     const uint16_t first_port = port;
     int row_number = 0;

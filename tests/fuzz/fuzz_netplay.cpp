@@ -46,7 +46,7 @@ Recordings recordings;
 alignas(NetPlay) unsigned char netplay_bytes[sizeof(NetPlay)];
 NetPlay* np = nullptr;
 std::vector<unsigned char> hello;  // a joiner's greeting, for the peer of a machine that hosts
-bool tell = false;  // KLAVIX_FUZZ_TELL: a line on what each input did, to see what the seeds reach
+bool tell = false;  // KLAVIX_FUZZ_TELL: a line on what each input did, to see what the first inputs reach
 
 // What the recordings saved during the input under way.
 int saved = 0;

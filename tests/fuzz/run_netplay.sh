@@ -9,7 +9,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 mkdir -p "$build/netplay-corpus" "$build/netplay-start" "$build/netplay-failures"
-max_len=$("$build/klavix_fuzz_netplay_seeds" "$build/netplay-start")
+max_len=$("$build/klavix_fuzz_netplay_starts" "$build/netplay-start")
 log=$build/fuzz-netplay.log
 if ! SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$build/klavix_fuzz_netplay" -max_total_time="$seconds" \
     -max_len="$max_len" -timeout=30 -rss_limit_mb=4096 -artifact_prefix="$build/netplay-failures/" \

@@ -1,6 +1,6 @@
 // Writes the network-match fuzzer's first inputs into a folder: matches begun in the lobby, on
 // either side, with a packet of every kind arriving in the middle, honest and hostile states
-// among them: netplay_seeds <folder>. Prints the largest input the fuzzer must take: one that
+// among them: netplay_starts <folder>. Prints the largest input the fuzzer must take: one that
 // carries the largest packet.
 #include "game/net/wire.h"
 #include "game/rules/match.h"
@@ -104,37 +104,37 @@ std::vector<unsigned char> presses(int32_t first, int32_t count, int32_t confirm
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: netplay_seeds <folder>\n");
+        std::fprintf(stderr, "usage: netplay_starts <folder>\n");
         return 2;
     }
-    std::vector<std::pair<std::string, Input>> seeds;
+    std::vector<std::pair<std::string, Input>> starts;
     // Whole matches without a datagram of the input's: the computer-free lobby choice, then rallies.
-    seeds.emplace_back("join-match", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(2800, 0, 0));
-    seeds.emplace_back("host-match", Input(0).then(120, BOTH_NORMAL, BOTH_NORMAL).then(2800, 0, 0));
+    starts.emplace_back("join-match", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(2800, 0, 0));
+    starts.emplace_back("host-match", Input(0).then(120, BOTH_NORMAL, BOTH_NORMAL).then(2800, 0, 0));
     // The host's state, honest and not, at a joiner.
-    seeds.emplace_back("state", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(150, NET_KEPT_ON)).then(200, 0, 0));
-    seeds.emplace_back("state-lives", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(150, NET_KEPT_ON, [](GameState& g) {
+    starts.emplace_back("state", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(150, NET_KEPT_ON)).then(200, 0, 0));
+    starts.emplace_back("state-lives", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(150, NET_KEPT_ON, [](GameState& g) {
         g.lives[PIM] = 0x7FFFFFFF;
     })).then(200, 0, 0));
-    seeds.emplace_back("computer-match", Input(JOIN | COMPUTER | STRONG).then(120, 0, BOTH_NORMAL).then(2800, 0, 0));
-    seeds.emplace_back("state-off-field", Input(JOIN | COMPUTER).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(150, NET_KEPT_ON, [](GameState& g) {
+    starts.emplace_back("computer-match", Input(JOIN | COMPUTER | STRONG).then(120, 0, BOTH_NORMAL).then(2800, 0, 0));
+    starts.emplace_back("state-off-field", Input(JOIN | COMPUTER).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(150, NET_KEPT_ON, [](GameState& g) {
         g.x[DRAXEL] = -40000;
         g.y[PIM] = 1 << 20;
     })).then(200, 0, 0));
-    seeds.emplace_back("state-far-ahead", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(1 << 29, NET_KEPT_ON)).then(400, 0, 0));
+    starts.emplace_back("state-far-ahead", Input(JOIN).then(120, BOTH_NORMAL, BOTH_NORMAL).then(60, 0, 0, state(1 << 29, NET_KEPT_ON)).then(400, 0, 0));
     Input ends(JOIN);
     ends.then(120, BOTH_NORMAL, BOTH_NORMAL);
     for (int k = 0; k < 30; ++k)
         ends.then(4, 0, 0, state(100 + 4 * k, NET_KEPT_ON | NET_KEPT_ENDED));
-    seeds.emplace_back("state-match-ends", ends.then(100, 0, 0));
+    starts.emplace_back("state-match-ends", ends.then(100, 0, 0));
     // Presses with hashes, in the window and beyond it, and a goodbye.
-    seeds.emplace_back("presses", Input(0).then(120, BOTH_NORMAL, BOTH_NORMAL).then(30, 0, 0, presses(140, 20, 120)).then(30, 0, 0, presses(1 << 28, 48, 1 << 27)).then(100, 0, 0));
-    seeds.emplace_back("bye", Input(JOIN).then(200, BOTH_NORMAL, BOTH_NORMAL, encoded(packet(NET_BYE))).then(10, 0, 0));
+    starts.emplace_back("presses", Input(0).then(120, BOTH_NORMAL, BOTH_NORMAL).then(30, 0, 0, presses(140, 20, 120)).then(30, 0, 0, presses(1 << 28, 48, 1 << 27)).then(100, 0, 0));
+    starts.emplace_back("bye", Input(JOIN).then(200, BOTH_NORMAL, BOTH_NORMAL, encoded(packet(NET_BYE))).then(10, 0, 0));
     // A peer that sends only empty presses.
     Input empty(QUIET);
     for (int k = 0; k < 60; ++k)
         empty.then(5, BOTH_NORMAL, 0, presses(0, 0, -1));
-    seeds.emplace_back("empty-presses", empty);
+    starts.emplace_back("empty-presses", empty);
     // The handshake's and the search's packets in the middle of a match.
     Input others(JOIN);
     others.then(120, BOTH_NORMAL, BOTH_NORMAL);
@@ -143,13 +143,13 @@ int main(int argc, char** argv)
         std::strcpy(p.version, "0.1.0");
         others.then(10, 0, 0, encoded(p));
     }
-    seeds.emplace_back("other-kinds", others.then(50, 0, 0));
+    starts.emplace_back("other-kinds", others.then(50, 0, 0));
 
-    for (const auto& [name, input] : seeds) {
+    for (const auto& [name, input] : starts) {
         const std::string path = std::string(argv[1]) + "/" + name;
         FILE* f = std::fopen(path.c_str(), "wb");
         if (!f || std::fwrite(input.bytes.data(), 1, input.bytes.size(), f) != input.bytes.size() || std::fclose(f) != 0) {
-            std::fprintf(stderr, "netplay_seeds: cannot write %s\n", path.c_str());
+            std::fprintf(stderr, "netplay_starts: cannot write %s\n", path.c_str());
             return 1;
         }
     }
