@@ -148,6 +148,22 @@ bool walk(const unsigned char* d, size_t size, size_t at, uint32_t* least)
     return goodbye;
 }
 
+// Whether this side has nothing left for the peer to send or to see acknowledged. ENet's queues
+// of what waits to go differ between the versions the desktop and the ports build with: one
+// queue from 1.3.14 on, with the reliable sends that wait for room apart from 1.3.18 on.
+bool all_sent(ENetPeer* p)
+{
+    if (!enet_list_empty(&p->sentReliableCommands))
+        return false;
+#if ENET_VERSION >= ENET_VERSION_CREATE(1, 3, 18)
+    return enet_list_empty(&p->outgoingCommands) && enet_list_empty(&p->outgoingSendReliableCommands);
+#elif ENET_VERSION >= ENET_VERSION_CREATE(1, 3, 14)
+    return enet_list_empty(&p->outgoingCommands);
+#else
+    return enet_list_empty(&p->outgoingReliableCommands) && enet_list_empty(&p->outgoingUnreliableCommands);
+#endif
+}
+
 void unbind(Net* n)
 {
     n->bound = n->sends_keyed = n->heard_keyed = false;
@@ -551,7 +567,7 @@ void net_close(Net* n, const unsigned char* bye, size_t size)
                    p->state == ENET_PEER_STATE_ZOMBIE;
             if (gone || said)
                 continue;
-            if (enet_list_empty(&p->sentReliableCommands) && enet_list_empty(&p->outgoingCommands)) {
+            if (all_sent(p)) {
                 enet_peer_disconnect_later(p, GOODBYE);
                 said = true;
             } else if (enet_time_get() - copied >= BYE_COPY_MS) {
