@@ -72,8 +72,15 @@ else()
 
   # The manual page and the changelog go compressed as Debian wants them, with no time stamp
   # so that every build makes the same bytes.
+  # The meeting point: a server beside the game, run as a service on a machine with a public
+  # address.
+  install(TARGETS klavix-meet RUNTIME DESTINATION ${KLAVIX_STARTER_DIR})
+  install(CODE "set(KLAVIX_MEET_UNIT_IN \"${PROJECT_SOURCE_DIR}/cmake/klavix-meet.service\")
+    set(KLAVIX_STARTER_DIR ${KLAVIX_STARTER_DIR})
+    include(\"${PROJECT_SOURCE_DIR}/cmake/meet_unit.cmake\")")
+
   set(compressed)
-  foreach(doc klavix.6 changelog)
+  foreach(doc klavix.6 klavix-meet.6 changelog)
     add_custom_command(OUTPUT ${made}/${doc}.gz
       COMMAND ${CMAKE_COMMAND} -DIN=${PROJECT_SOURCE_DIR}/cmake/${doc} -DOUT=${made}/${doc}.gz
               -P ${PROJECT_SOURCE_DIR}/cmake/gzip_file.cmake
@@ -82,7 +89,7 @@ else()
     list(APPEND compressed ${made}/${doc}.gz)
   endforeach()
   add_custom_target(klavix_docs ALL DEPENDS ${compressed})
-  install(FILES ${made}/klavix.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+  install(FILES ${made}/klavix.6.gz ${made}/klavix-meet.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES ${made}/changelog.gz ${PROJECT_SOURCE_DIR}/cmake/copyright DESTINATION ${KLAVIX_DOC_DIR})
 
   set(CPACK_GENERATOR DEB)

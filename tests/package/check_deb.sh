@@ -53,10 +53,11 @@ for f in usr/games/klavix usr/libexec/klavix/klavix usr/share/games/klavix/backg
          usr/share/games/klavix/countdown.wav usr/share/games/klavix/match_over.wav \
          usr/share/applications/$app.desktop \
          usr/share/metainfo/$app.metainfo.xml usr/share/man/man6/klavix.6.gz \
+         usr/games/klavix-meet usr/share/man/man6/klavix-meet.6.gz usr/lib/systemd/system/klavix-meet.service \
          usr/share/doc/klavix/copyright usr/share/doc/klavix/changelog.gz "${icons[@]}"; do
   grep -q " \./$f\$" <<<"$listing" || fail "the package lacks /$f"
 done
-for f in usr/games/klavix usr/libexec/klavix/klavix; do
+for f in usr/games/klavix usr/libexec/klavix/klavix usr/games/klavix-meet; do
   grep " \./$f\$" <<<"$listing" | grep -q '^-rwxr-xr-x' || fail "/$f is not executable"
 done
 
@@ -67,6 +68,18 @@ if grep -E '^[EW]: ' "$out/lintian.log"; then fail "lintian reports errors or wa
 # --- unpacked ---
 dpkg-deb -x "$deb" "$out/root"
 root=$out/root
+
+# --- the meeting point's service: systemd's own check, of the unit as the package holds it, with
+# its program and manual page found in the unpacked tree (this machine runs no systemd) ---
+mkdir -p "$out/unit"
+sed "s|^ExecStart=/usr/games/klavix-meet|ExecStart=$out/root/usr/games/klavix-meet|" \
+  "$out/root/usr/lib/systemd/system/klavix-meet.service" >"$out/unit/klavix-meet.service"
+grep -q "^ExecStart=$out/root/usr/games/klavix-meet\$" "$out/unit/klavix-meet.service" ||
+  fail "the unit does not start /usr/games/klavix-meet"
+MANPATH="$out/root/usr/share/man" systemd-analyze verify "$out/unit/klavix-meet.service" >"$out/unit.log" 2>&1 ||
+  { cat "$out/unit.log"; fail "systemd-analyze verify finds the unit wrong"; }
+if [ -s "$out/unit.log" ]; then cat "$out/unit.log"; fail "systemd-analyze verify has something to say of the unit"; fi
+"$out/root/usr/games/klavix-meet" --help | grep -q '^usage: klavix-meet' || fail "klavix-meet --help"
 desktop-file-validate "$root/usr/share/applications/$app.desktop" || fail "the desktop entry is not valid"
 # The entry and each of its actions start the installed starter, with arguments or none.
 execs=$(grep '^Exec=' "$root/usr/share/applications/$app.desktop") || fail "the desktop entry has no Exec line"
