@@ -150,6 +150,10 @@ int main(int argc, char** argv)
     sockaddr_in from[BATCH];
     iovec iov[BATCH];
     mmsghdr in[BATCH];
+    static meet::Verdict verdicts[BATCH];
+    sockaddr_in out_to[2 * BATCH];
+    iovec out_iov[2 * BATCH];
+    mmsghdr out[2 * BATCH];
     uint64_t swept = now_ms();
     while (!stopping) {
         pollfd p{fd, POLLIN, 0};
@@ -170,24 +174,39 @@ int main(int argc, char** argv)
             }
             const int got = recvmmsg(fd, in, BATCH, MSG_DONTWAIT, nullptr);
             const uint64_t now = now_ms();
+            // What goes out for the batch leaves in one call: answers from the verdicts, relayed
+            // datagrams from where they were read.
+            int sends = 0;
+            auto queue = [&](const meet::Endpoint& to, const void* bytes, size_t size) {
+                sockaddr_in& a = out_to[sends];
+                a = {};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl(to.address);
+                a.sin_port = htons(to.port);
+                out_iov[sends] = {const_cast<void*>(bytes), size};
+                out[sends] = {};
+                out[sends].msg_hdr.msg_name = &a;
+                out[sends].msg_hdr.msg_namelen = sizeof a;
+                out[sends].msg_hdr.msg_iov = &out_iov[sends];
+                out[sends].msg_hdr.msg_iovlen = 1;
+                ++sends;
+            };
             for (int i = 0; i < got; ++i) {
                 // A datagram cut short by the buffer is no match's: ENet's are under 1,500 bytes.
                 if (in[i].msg_hdr.msg_flags & MSG_TRUNC)
                     continue;
                 const meet::Endpoint e{ntohl(from[i].sin_addr.s_addr), ntohs(from[i].sin_port)};
-                const meet::Verdict v = rooms.take(now, e, data[i], in[i].msg_len);
-                sockaddr_in to{};
-                to.sin_family = AF_INET;
-                for (int k = 0; k < v.answers; ++k) {
-                    to.sin_addr.s_addr = htonl(v.to[k].address);
-                    to.sin_port = htons(v.to[k].port);
-                    sendto(fd, v.bytes[k], v.sizes[k], 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-                }
-                if (v.forward) {
-                    to.sin_addr.s_addr = htonl(v.forward_to.address);
-                    to.sin_port = htons(v.forward_to.port);
-                    sendto(fd, data[i], in[i].msg_len, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-                }
+                verdicts[i] = rooms.take(now, e, data[i], in[i].msg_len);
+                const meet::Verdict& v = verdicts[i];
+                for (int k = 0; k < v.answers; ++k)
+                    queue(v.to[k], v.bytes[k], v.sizes[k]);
+                if (v.forward)
+                    queue(v.forward_to, data[i], in[i].msg_len);
+            }
+            for (int at = 0; at < sends;) {
+                const int n = sendmmsg(fd, out + at, unsigned(sends - at), 0);
+                // A datagram the kernel will not take now is dropped, as the network would.
+                at += n > 0 ? n : 1;
             }
         }
         const uint64_t now = now_ms();

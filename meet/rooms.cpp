@@ -132,10 +132,15 @@ void Rooms::ask(Verdict& v, uint64_t now, const Endpoint& from, const MeetMessag
         }
         drop_joiner(*r);
     }
+    // An address and port that were another room's (a router gives a port again) leave it.
     auto member = member_of_.find(from);
     if (member != member_of_.end() && member->second != r->id) {
-        refuse(v, from, m);  // the address hosts or joins another room
-        return;
+        Room* old = room_of(member->second);
+        if (old && old->host == from)
+            close(old->id);
+        else if (old)
+            drop_joiner(*old);
+        r = room_of(m.room);
     }
     r->has_joiner = true;
     r->joiner = from;

@@ -129,12 +129,17 @@ int main(int argc, char** argv)
     waits.reserve(size_t(matches * rate * seconds * 2));
     long sent = 0, late_sends = 0;
     const int64_t start = wall_ns(), end = start + int64_t(seconds) * 1000000000;
-    const int64_t step = 1000000000 / rate;
+    // A member's datagrams of a step leave together, a few at once, so that the load maker, not
+    // the point, is the lighter of the two.
+    const int per_step = int(std::min<long>(rate, 4));
+    const int64_t step = 1000000000LL * per_step / rate;
     int64_t due = start;
     std::vector<pollfd> polls(socks.size());
     for (size_t i = 0; i < socks.size(); ++i)
         polls[i] = {socks[i], POLLIN, 0};
-    unsigned char out[SIZE] = {0x80};
+    unsigned char outs[4][SIZE] = {{0x80}, {0x80}, {0x80}, {0x80}};
+    iovec out_iov[4];
+    mmsghdr out_msgs[4];
     unsigned char in[BATCH][256];
     char control[BATCH][64];
     iovec iov[BATCH];
@@ -147,9 +152,15 @@ int main(int argc, char** argv)
                 ++late_sends;
             for (int s : socks) {
                 const int64_t stamp = wall_ns();
-                std::memcpy(out + 8, &stamp, sizeof stamp);
-                if (send(s, out, SIZE, 0) == SIZE)
-                    ++sent;
+                for (int k = 0; k < per_step; ++k) {
+                    std::memcpy(outs[k] + 8, &stamp, sizeof stamp);
+                    out_iov[k] = {outs[k], SIZE};
+                    out_msgs[k] = {};
+                    out_msgs[k].msg_hdr.msg_iov = &out_iov[k];
+                    out_msgs[k].msg_hdr.msg_iovlen = 1;
+                }
+                const int n = sendmmsg(s, out_msgs, unsigned(per_step), 0);
+                sent += n > 0 ? n : 0;
             }
             due += step;
         }
