@@ -31,6 +31,7 @@ using meet::Verdict;
 const Endpoint HOST{0xC6336401, 40000};    // 198.51.100.1
 const Endpoint JOINER{0xCB007102, 50000};  // 203.0.113.2
 const Endpoint OTHER{0xCB007103, 50001};
+const Endpoint OTHER2{0xCB007104, 50002};
 
 std::vector<unsigned char> request(int kind, uint32_t room, unsigned char tail)
 {
@@ -184,6 +185,23 @@ TEST(MeetRooms, ARoomHoldsOneJoinerUntilItFallsSilent)
     ASSERT_EQ(later.answers, 2);
     EXPECT_EQ(answer_of(later, 0).kind, MEET_PEER);
     EXPECT_EQ(answer_of(later, 1).address, OTHER.address);
+}
+
+TEST(MeetRooms, AnAddressAndPortGivenAgainByARouterLeaveTheirOldRoom)
+{
+    Point p;
+    const uint32_t first = p.open_room();
+    p.say(JOINER, request(MEET_ASK, first, 2));
+    p.say(JOINER, request(MEET_RELAY, first, 2));
+    const Verdict opened = p.say(OTHER, request(MEET_OPEN, 0, 9));
+    const uint32_t second = answer_of(opened, 0).room;
+    ASSERT_NE(second, first);
+    // The joiner's address and port now belong to someone asking for the second room.
+    ASSERT_EQ(p.say(JOINER, request(MEET_ASK, second, 3)).answers, 2);
+    const std::vector<unsigned char> datagram(60, 0x42);
+    EXPECT_FALSE(p.say(HOST, datagram).forward) << "the first room relays to nobody now";
+    // (its host heard of a joiner a moment ago, so it is not told again so soon)
+    EXPECT_EQ(answer_of(p.say(OTHER2, request(MEET_ASK, first, 4)), 0).kind, MEET_PEER) << "and takes another joiner";
 }
 
 TEST(MeetRooms, TheRelayCarriesOnlyBetweenTheTwoMembersAtAMatchsPace)
