@@ -11,7 +11,7 @@ enum { AT_KIND = 4, AT_ROOM = 5, AT_NONCE = 9, AT_ADDRESS = 17, AT_PORT = 21, AN
 
 bool is_request(int32_t kind)
 {
-    return kind == MEET_OPEN || kind == MEET_ASK || kind == MEET_RELAY;
+    return kind == MEET_OPEN || kind == MEET_ASK || kind == MEET_RELAY || kind == MEET_PUNCH;
 }
 
 void put32(unsigned char* p, uint32_t v)
@@ -37,7 +37,7 @@ bool meet_is_ours(const unsigned char* data, size_t size)
 
 size_t meet_encode(const MeetMessage& m, unsigned char* out, size_t capacity)
 {
-    if (m.kind < MEET_OPEN || m.kind > MEET_NO_ROOM)
+    if (m.kind < MEET_OPEN || m.kind > MEET_PUNCH)
         return 0;
     const size_t size = is_request(m.kind) ? MEET_ASK_BYTES : MEET_ANSWER_BYTES;
     if (capacity < size)
@@ -58,7 +58,7 @@ bool meet_parse(const unsigned char* data, size_t size, MeetMessage* m)
     if (!meet_is_ours(data, size) || size < ANSWER_END)
         return false;
     const int32_t kind = data[AT_KIND];
-    if (kind < MEET_OPEN || kind > MEET_NO_ROOM)
+    if (kind < MEET_OPEN || kind > MEET_PUNCH)
         return false;
     if (size != (is_request(kind) ? static_cast<size_t>(MEET_ASK_BYTES) : static_cast<size_t>(MEET_ANSWER_BYTES)))
         return false;

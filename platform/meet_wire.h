@@ -26,7 +26,8 @@ enum MeetKind {
     MEET_PEER = 4,     // point -> host and joiner: the other one's public address
     MEET_RELAY = 5,    // host or joiner -> point: carry our datagrams through you (sent again to keep it)
     MEET_RELAYING = 6, // point -> the asker: it does
-    MEET_NO_ROOM = 7   // point -> the asker: no such room, or no room to be had
+    MEET_NO_ROOM = 7,  // point -> the asker: no such room, or no room to be had
+    MEET_PUNCH = 8     // host <-> joiner: opens each one's router toward the other; the point drops it
 };
 
 struct MeetMessage {

@@ -75,13 +75,13 @@ struct Point {
 
 TEST(MeetWire, EveryKindReadsBackAndNothingElseIsTaken)
 {
-    for (int kind = MEET_OPEN; kind <= MEET_NO_ROOM; ++kind) {
+    for (int kind = MEET_OPEN; kind <= MEET_PUNCH; ++kind) {
         MeetMessage m{};
         m.kind = kind;
         m.room = 0xA1B2C3D4;
         for (int i = 0; i < MEET_NONCE_BYTES; ++i)
             m.nonce[i] = static_cast<unsigned char>(i * 37 + kind);
-        const bool request = kind == MEET_OPEN || kind == MEET_ASK || kind == MEET_RELAY;
+        const bool request = kind == MEET_OPEN || kind == MEET_ASK || kind == MEET_RELAY || kind == MEET_PUNCH;
         if (!request) {
             m.address = 0xCB007101;
             m.port = 65535;
@@ -411,3 +411,201 @@ TEST(MeetOptions, BadOptionsEndWithOneLineAndStatusTwo)
 }
 
 }  // namespace
+
+// A host and a joiner, each behind a router of its own, meeting through the point, with the
+// routers played here: each maps a machine's address and port to one of its own, keeping the
+// port or drawing one for every destination, and lets in only what comes from where the machine
+// has sent.
+#include "platform/meet_client.h"
+
+#include <map>
+#include <tuple>
+
+namespace {
+
+struct Router {
+    uint32_t outside = 0;
+    bool port_per_destination = false;  // a new port for every address and port sent to
+    std::map<std::tuple<uint16_t, uint32_t, uint16_t>, uint16_t> out;  // (inside port, to, to port) -> port
+    uint16_t next = 61000;
+
+    uint16_t map(uint16_t inside, uint32_t to, uint16_t to_port)
+    {
+        auto key = std::make_tuple(inside, to, to_port);
+        auto it = out.find(key);
+        if (it != out.end())
+            return it->second;
+        const uint16_t port = port_per_destination ? next++ : inside;
+        out[key] = port;
+        return port;
+    }
+    // Whether a datagram from (from, from_port) to the router's port comes in, and to which inside port.
+    bool in(uint32_t from, uint16_t from_port, uint16_t port, uint16_t* inside) const
+    {
+        for (const auto& [key, mapped] : out)
+            if (mapped == port && std::get<1>(key) == from && std::get<2>(key) == from_port) {
+                *inside = std::get<0>(key);
+                return true;
+            }
+        return false;
+    }
+};
+
+struct Home {
+    Router router;
+    uint16_t port;  // the machine's own
+    MeetClient client;
+    std::vector<MeetEvent> events;
+};
+
+const uint32_t POINT = 0xC6336464;  // 198.51.100.100
+const uint16_t POINT_PORT = MEET_PORT;
+
+struct Internet {
+    meet::Limits limits;
+    meet::Rooms rooms{limits, [] { return 0xBEEF; }};
+    Home homes[2];
+    uint32_t now = 5000;
+    bool point_up = true;
+
+    Home* home_at(uint32_t address)
+    {
+        for (Home& h : homes)
+            if (h.router.outside == address)
+                return &h;
+        return nullptr;
+    }
+    void arrive(uint32_t from, uint16_t from_port, uint32_t to, uint16_t to_port, const unsigned char* d, size_t n)
+    {
+        if (to == POINT && to_port == POINT_PORT) {
+            if (!point_up)
+                return;
+            const Verdict v = rooms.take(now, Endpoint{from, from_port}, d, n);
+            for (int i = 0; i < v.answers; ++i)
+                arrive(POINT, POINT_PORT, v.to[i].address, v.to[i].port, v.bytes[i], v.sizes[i]);
+            return;
+        }
+        Home* h = home_at(to);
+        uint16_t inside = 0;
+        if (h && h->router.in(from, from_port, to_port, &inside) && inside == h->port) {
+            const MeetEvent e = meet_client_take(&h->client, from, from_port, d, n, now);
+            if (e != MEET_NOTHING)
+                h->events.push_back(e);
+        }
+    }
+    void run(uint32_t ms)
+    {
+        for (uint32_t end = now + ms; now < end; now += 10)
+            for (Home& h : homes) {
+                MeetSend s;
+                while (meet_client_due(&h.client, now, &s)) {
+                    const uint16_t port = h.router.map(h.port, s.to, s.to_port);
+                    arrive(h.router.outside, port, s.to, s.to_port, s.bytes, s.size);
+                }
+            }
+    }
+};
+
+void start(Internet& net, bool host_random, bool joiner_random, uint32_t room_asked = 0)
+{
+    net.homes[0].router.outside = 0xCB007101;
+    net.homes[0].router.port_per_destination = host_random;
+    net.homes[0].port = 27650;
+    net.homes[1].router.outside = 0xCB007202;
+    net.homes[1].router.port_per_destination = joiner_random;
+    net.homes[1].port = 40001;
+    const unsigned char a[MEET_NONCE_BYTES] = {1, 2, 3, 4, 5, 6, 7, 8}, b[MEET_NONCE_BYTES] = {9, 9, 9, 9, 1, 1, 1, 1};
+    meet_client_host(&net.homes[0].client, POINT, POINT_PORT, a, net.now);
+    net.run(100);
+    meet_client_join(&net.homes[1].client, POINT, POINT_PORT, room_asked ? room_asked : net.homes[0].client.room, b,
+                     net.now);
+}
+
+}  // namespace
+
+TEST(MeetClient, TwoRoutersThatKeepPortsOpenADirectPath)
+{
+    Internet net;
+    start(net, false, false);
+    const MeetClient& host = net.homes[0].client;
+    EXPECT_EQ(host.step, MEET_WAITING);
+    EXPECT_EQ(host.room, 0xBEEFu);
+    EXPECT_EQ(host.mine, net.homes[0].router.outside) << "the host learns its public address";
+    net.run(500);
+    const MeetClient& joiner = net.homes[1].client;
+    ASSERT_EQ(joiner.step, MEET_DIRECT);
+    EXPECT_EQ(joiner.peer, net.homes[0].router.outside);
+    EXPECT_EQ(joiner.peer_port, 27650);
+    EXPECT_EQ(net.homes[1].events, std::vector<MeetEvent>{MEET_GO_DIRECT});
+    EXPECT_EQ(net.homes[0].events, (std::vector<MeetEvent>{MEET_GOT_ROOM, MEET_GOT_JOINER}));
+    EXPECT_LT(joiner.since_ms - 5100, 500u) << "opened within a few datagrams";
+}
+
+TEST(MeetClient, ARouterWithAPortForEachDestinationIsRelayedAfterTwoSeconds)
+{
+    for (int random_side = 0; random_side < 2; ++random_side) {
+        Internet net;
+        start(net, random_side == 0, random_side == 1);
+        net.run(MEET_DIRECT_MS - 200);
+        EXPECT_EQ(net.homes[1].client.step, MEET_PUNCHING) << random_side;
+        net.run(600);
+        EXPECT_EQ(net.homes[1].client.step, MEET_RELAYED) << random_side;
+        EXPECT_EQ(net.homes[1].events, std::vector<MeetEvent>{MEET_GO_RELAYED}) << random_side;
+        // The point now carries the joiner's datagrams to the host's public address and back.
+        const unsigned char datagram[] = {0x80, 0x00, 1, 2};
+        const Home& j = net.homes[1];
+        const uint16_t port = net.homes[1].router.map(j.port, POINT, POINT_PORT);
+        const Verdict v = net.rooms.take(net.now, Endpoint{j.router.outside, port}, datagram, sizeof datagram);
+        ASSERT_TRUE(v.forward) << random_side;
+        EXPECT_EQ(v.forward_to.address, net.homes[0].router.outside) << random_side;
+    }
+}
+
+TEST(MeetClient, NoSuchRoomAndNoPointEndTheJoin)
+{
+    Internet net;
+    start(net, false, false, 0x1234);
+    net.run(100);
+    EXPECT_EQ(net.homes[1].client.step, MEET_REFUSED);
+    EXPECT_EQ(net.homes[1].events, std::vector<MeetEvent>{MEET_GOT_REFUSED});
+
+    Internet silent;
+    silent.point_up = false;
+    start(silent, false, false, 0x1234);
+    silent.run(MEET_RETRY_MS * (MEET_ASK_TRIES - 1) - 100);
+    EXPECT_FALSE(meet_client_lost(&silent.homes[1].client));
+    silent.run(200);
+    EXPECT_TRUE(meet_client_lost(&silent.homes[1].client));
+    EXPECT_TRUE(meet_client_lost(&silent.homes[0].client)) << "the host's room was never given either";
+}
+
+TEST(MeetClient, OnlyThePointAndTheNamedHostAreHeard)
+{
+    Internet net;
+    start(net, true, false);  // the host's own punches never come through: the test plays them
+    MeetClient& j = net.homes[1].client;
+    // Before the point answers: a forged answer from elsewhere, or with another tail, is nothing.
+    MeetMessage m{};
+    m.kind = MEET_PEER;
+    m.room = j.room;
+    std::memcpy(m.nonce, j.nonce, MEET_NONCE_BYTES);
+    m.address = 0x0A0A0A0A;
+    m.port = 9;
+    unsigned char b[MEET_ANSWER_BYTES];
+    const size_t n = meet_encode(m, b, sizeof b);
+    EXPECT_EQ(meet_client_take(&j, 0x0A000001, POINT_PORT, b, n, net.now), MEET_NOTHING);
+    b[9] ^= 1;  // the tail
+    EXPECT_EQ(meet_client_take(&j, POINT, POINT_PORT, b, n, net.now), MEET_NOTHING);
+    EXPECT_EQ(j.step, MEET_ASKING);
+    net.run(30);
+    ASSERT_EQ(j.step, MEET_PUNCHING);
+    // A punch from anyone but the host the point named opens nothing.
+    MeetMessage punch{};
+    punch.kind = MEET_PUNCH;
+    punch.room = j.room;
+    unsigned char p[MEET_ASK_BYTES];
+    const size_t pn = meet_encode(punch, p, sizeof p);
+    EXPECT_EQ(meet_client_take(&j, 0x0A0A0A0A, 9, p, pn, net.now), MEET_NOTHING);
+    EXPECT_EQ(meet_client_take(&j, j.peer, uint16_t(j.peer_port + 1), p, pn, net.now), MEET_NOTHING);
+    EXPECT_EQ(meet_client_take(&j, j.peer, j.peer_port, p, pn, net.now), MEET_GO_DIRECT);
+}
