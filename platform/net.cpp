@@ -221,6 +221,14 @@ int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*)
     Net* n = serving;
     if (!n || n->host != host)
         return 1;
+    // A meeting point's answers, and the other machine's datagrams that open the routers: never
+    // ENet's, and never the game's.
+    if (meet_is_ours(d, size)) {
+        if (n->meet.step != MEET_OFF)
+            meet_client_take(&n->meet, ENET_NET_TO_HOST_32(host->receivedAddress.host), host->receivedAddress.port, d,
+                             size, enet_time_get());
+        return 1;
+    }
     const size_t at = net_tag_at(d, size);
     const unsigned id = at ? big16(d) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK) : 0;
     if (!at || (id != ENET_PROTOCOL_MAXIMUM_PEER_ID && id >= host->peerCount)) {
@@ -261,7 +269,130 @@ void take_host(Net* n, ENetHost* host)
     unbind(n);
 }
 
+// An IPv4 address or a name, for a meeting point; false after a line in why.
+bool point_address(const char* point, uint16_t port, ENetAddress* a, char* why, size_t capacity)
+{
+    if (enet_address_set_host(a, point) != 0) {
+        snprintf(why, capacity, "cannot find the meeting point %s", point);
+        return false;
+    }
+    a->port = port;
+    return true;
+}
+
+void dial(Net* n, enet_uint32 host, enet_uint16 port)
+{
+    enet_peer_reset(&n->host->peers[0]);
+    ENetAddress a;
+    a.host = host;
+    a.port = port;
+    ENetPeer* attempt = enet_host_connect(n->host, &a, 2, 0);
+    if (attempt)
+        enet_peer_timeout(attempt, 0, 2 * JOIN_WAIT_MS, 2 * JOIN_WAIT_MS);
+}
+
+// The meeting point's side of a poll: what is due goes out from ENet's own socket, so that the
+// routers open for the port ENet uses; a joiner connects by the path the point's answers opened.
+// NET_GONE when a joiner's point refused or never answered.
+NetEvent meet_step(Net* n)
+{
+    MeetClient* c = &n->meet;
+    if (c->step == MEET_OFF)
+        return NET_NOTHING;
+    MeetSend s;
+    while (meet_client_due(c, enet_time_get(), &s)) {
+        ENetAddress a;
+        a.host = ENET_HOST_TO_NET_32(s.to);
+        a.port = s.to_port;
+        ENetBuffer b;
+        b.data = s.bytes;
+        b.dataLength = s.size;
+        enet_socket_send(n->host->socket, &a, &b, 1);
+    }
+    if (n->hosting || n->peer || !n->joining)
+        return NET_NOTHING;
+    if (c->step == MEET_REFUSED || meet_client_lost(c)) {
+        n->joining = false;
+        return NET_GONE;
+    }
+    if ((c->step == MEET_DIRECT || c->step == MEET_RELAYED) && n->dialled != c->step) {
+        n->dialled = c->step;
+        if (c->step == MEET_DIRECT)
+            dial(n, ENET_HOST_TO_NET_32(c->peer), c->peer_port);
+        else
+            dial(n, ENET_HOST_TO_NET_32(c->point), c->point_port);
+    }
+    return NET_NOTHING;
+}
+
+// How a new connection's peer was reached, and how long it took.
+void note_path(Net* n, const ENetPeer* p)
+{
+    const MeetClient& c = n->meet;
+    const enet_uint32 now = enet_time_get();
+    const uint32_t from = ENET_NET_TO_HOST_32(p->address.host);
+    n->met = NET_MET_DIRECT;
+    if (c.step != MEET_OFF && from == c.point && p->address.port == c.point_port)
+        n->met = NET_MET_RELAYED;
+    else if (c.step != MEET_OFF && from == c.peer && p->address.port == c.peer_port)
+        n->met = NET_MET_PUNCHED;
+    // A joiner counts from its start; a host from when the point named its joiner.
+    n->met_ms = !n->hosting ? now - n->join_ms : c.punch_until != 0 ? now - (c.punch_until - MEET_DIRECT_MS) : 0;
+}
+
 }  // namespace
+
+bool net_meet_host(Net* n, const char* point, uint16_t point_port, char* why, size_t capacity)
+{
+    ENetAddress a;
+    unsigned char nonce[MEET_NONCE_BYTES];
+    if (!n->host || !point_address(point, point_port, &a, why, capacity))
+        return false;
+    if (!net_random(nonce, sizeof nonce)) {
+        snprintf(why, capacity, "the system gives no random numbers to ask a meeting point with");
+        return false;
+    }
+    meet_client_host(&n->meet, ENET_NET_TO_HOST_32(a.host), a.port, nonce, enet_time_get());
+    return true;
+}
+
+bool net_meet_join(Net* n, const char* point, uint16_t point_port, uint32_t room, char* why, size_t capacity)
+{
+    ENetAddress a;
+    unsigned char nonce[MEET_NONCE_BYTES];
+    if (!start(why, capacity) || !point_address(point, point_port, &a, why, capacity))
+        return false;
+    if (!net_random(nonce, sizeof nonce)) {
+        snprintf(why, capacity, "the system gives no random numbers to ask a meeting point with");
+        return false;
+    }
+    ENetHost* host = enet_host_create(NULL, 1, 2, 0, 0);
+    if (!host) {
+        snprintf(why, capacity, "cannot open a network socket");
+        return false;
+    }
+    n->hosting = false;
+    take_host(n, host);
+    n->dialled = MEET_OFF;
+    meet_client_join(&n->meet, ENET_NET_TO_HOST_32(a.host), a.port, room, nonce, enet_time_get());
+    n->joining = true;
+    n->join_ms = enet_time_get();
+    return true;
+}
+
+uint32_t net_meet_room(const Net* n)
+{
+    return n->meet.hosting && n->meet.step == MEET_WAITING ? n->meet.room : 0;
+}
+
+const char* net_meet_trouble(const Net* n)
+{
+    if (n->meet.step == MEET_REFUSED)
+        return n->meet.hosting ? "the meeting point has no room to give" : "the meeting point has no such room: is the code right?";
+    if (meet_client_lost(&n->meet))
+        return "the meeting point does not answer";
+    return NULL;
+}
 
 bool net_random(void* out, size_t size)
 {
@@ -451,6 +582,8 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
         enet_packet_destroy(n->held);
         n->held = NULL;
     }
+    if (meet_step(n) == NET_GONE)
+        return NET_GONE;
     if (n->joining && enet_time_get() - n->join_ms >= JOIN_WAIT_MS) {
         n->joining = false;
         enet_peer_reset(&n->host->peers[0]);
@@ -466,6 +599,7 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
                 enet_peer_reset(e.peer);
                 break;
             }
+            note_path(n, e.peer);
             n->joining = false;
             n->peer = e.peer;
             // Whether a peer is still there is the game's to judge, by the frames it moves on;

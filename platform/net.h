@@ -3,6 +3,8 @@
 // mean is the game's.
 #pragma once
 
+#include "platform/meet_client.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -20,6 +22,13 @@ struct NetBeacon {
 enum {
     NET_NONCE_BYTES = 8,  // the random tail of a finder's question, echoed in the answer
     NET_TAG_BYTES = 4     // the keyed checksum every datagram of a connection carries
+};
+
+// How the two machines found a path to each other.
+enum NetMet {
+    NET_MET_DIRECT,   // the joiner connected to the address it was given or found
+    NET_MET_PUNCHED,  // a meeting point named each to the other and both routers opened
+    NET_MET_RELAYED   // the meeting point carries the match
 };
 
 struct _ENetHost;
@@ -55,10 +64,15 @@ struct Net {
     bool sends_keyed;   // this side's datagrams carry the key's tag
     bool heard_keyed;   // the peer's have: nothing under the old tag is taken any more
     uint32_t least_trip;  // milliseconds: the least round trip of the connection's datagrams, or 0
+    MeetClient meet;      // this machine's side of a meeting point, when it uses one
+    int32_t met;          // NetMet of the connection
+    uint32_t met_ms;      // how long the connection took to make, from the start of the join
+    int32_t dialled;      // the MeetStep whose path a joiner last connected by, or MEET_OFF
 
     Net()
         : host(0), peer(0), hosting(false), dropped(0), held(0), finder(-1), find_port(0), asked_ms(0), asks(0),
-          joining(false), join_ms(0), largest(0), bound(false), sends_keyed(false), heard_keyed(false), least_trip(0)
+          joining(false), join_ms(0), largest(0), bound(false), sends_keyed(false), heard_keyed(false), least_trip(0),
+          met(NET_MET_DIRECT), met_ms(0), dialled(MEET_OFF)
     {
         beacon.ask = beacon.answer = 0;
         beacon.ask_size = beacon.answer_size = 0;
@@ -98,6 +112,23 @@ bool net_host(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t 
 // Starts connecting to a host (a name or an IPv4 address); false after a line in why. Called by
 // start-up for --join.
 bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capacity);
+
+// Opens a room at a meeting point (a name or an IPv4 address) for a host started with net_host,
+// kept open while it hosts; false after a line in why. Called by start-up for --host with a
+// meeting point.
+bool net_meet_host(Net* n, const char* point, uint16_t point_port, char* why, size_t capacity);
+
+// Starts joining the host waiting in a room at a meeting point: straight to it where both
+// routers open, through the point where they do not; false after a line in why. Called by
+// start-up for --join with a room's code.
+bool net_meet_join(Net* n, const char* point, uint16_t point_port, uint32_t room, char* why, size_t capacity);
+
+// The host's room at its meeting point, or 0 while the point has not given one. Called by
+// network play for the host's code.
+uint32_t net_meet_room(const Net* n);
+
+// Why a meeting point ended the join (no such room; the point does not answer), or null.
+const char* net_meet_trouble(const Net* n);
 
 // Starts asking the local network who hosts on the port, by broadcast of the beacon's
 // question; false after a line in why. Called by start-up for --join without an address.
