@@ -168,6 +168,7 @@ void unbind(Net* n)
 {
     n->bound = n->sends_keyed = n->heard_keyed = false;
     n->least_trip = 0;
+    n->seal = Seal();
 }
 
 // Whether a datagram is a host's answer to one of the finder's latest questions.
@@ -421,6 +422,21 @@ void net_bind(Net* n, const uint32_t key[4])
     n->sends_keyed = !n->hosting;
 }
 
+bool net_exchange(Net* n, int32_t mode, const unsigned char* secret, size_t size, unsigned char element[SEAL_ELEMENT_BYTES])
+{
+    // ENet's connection id is drawn by the joiner and known to both sides before a greeting.
+    const uint32_t session = n->peer ? n->peer->connectID : 0;
+    if (!seal_begin(&n->seal, !n->hosting, mode, secret, size, session))
+        return false;
+    memcpy(element, n->seal.element, SEAL_ELEMENT_BYTES);
+    return true;
+}
+
+bool net_agree(Net* n, const unsigned char element[SEAL_ELEMENT_BYTES])
+{
+    return seal_agree(&n->seal, element);
+}
+
 size_t net_tag_at(const unsigned char* datagram, size_t size)
 {
     if (size < 2)
@@ -593,12 +609,9 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
     while (enet_host_service(n->host, &e, 0) > 0) {
         switch (e.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            // A new connection, a new half of a new key: an earlier match's tags are worth nothing.
+            // A new connection, a new exchange: an earlier match's keys are worth nothing.
             n->bound = n->sends_keyed = n->heard_keyed = false;
-            if (!net_random(n->half, sizeof n->half)) {
-                enet_peer_reset(e.peer);
-                break;
-            }
+            n->seal = Seal();
             note_path(n, e.peer);
             n->joining = false;
             n->peer = e.peer;
@@ -629,11 +642,24 @@ NetEvent net_poll(Net* n, const unsigned char** data, size_t* size)
             return e.data == GOODBYE && keyed ? NET_LEFT : NET_GONE;
         }
         case ENET_EVENT_TYPE_RECEIVE: {
-            if (e.peer == n->peer) {
+            if (e.peer == n->peer && !n->seal.keyed) {
                 n->held = e.packet;  // read until the next poll
                 *data = e.packet->data;
                 *size = e.packet->dataLength;
                 return NET_PACKET;
+            }
+            if (e.peer == n->peer && seal_open(&n->seal, e.packet->data, e.packet->dataLength)) {
+                // The peer holds the key: its datagrams' tags go under it from now on.
+                if (!n->bound)
+                    net_bind(n, n->seal.tag_key);
+                n->held = e.packet;
+                *data = e.packet->data + SEAL_COUNTER_BYTES;
+                *size = e.packet->dataLength - SEAL_BYTES;
+                return NET_PACKET;
+            }
+            if (e.peer == n->peer && !n->seal.proven) {
+                enet_packet_destroy(e.packet);
+                return NET_UNPROVEN;
             }
             enet_packet_destroy(e.packet);
             ++n->dropped;
@@ -651,7 +677,10 @@ void net_send(Net* n, const unsigned char* data, size_t size, bool reliable)
     if (!n->peer || size == 0)
         return;
     serving = n;
-    ENetPacket* packet = enet_packet_create(data, size, reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED);
+    const enet_uint32 flags = reliable ? ENET_PACKET_FLAG_RELIABLE : ENET_PACKET_FLAG_UNSEQUENCED;
+    ENetPacket* packet = n->seal.keyed ? enet_packet_create(NULL, size + SEAL_BYTES, flags) : enet_packet_create(data, size, flags);
+    if (packet && n->seal.keyed)
+        seal_close(&n->seal, data, size, packet->data);
     if (packet && enet_peer_send(n->peer, reliable ? CHANNEL_HANDSHAKE : CHANNEL_PRESSES, packet) != 0)
         enet_packet_destroy(packet);
     enet_host_flush(n->host);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/meet_client.h"
+#include "platform/seal.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -40,7 +41,8 @@ enum NetEvent {
     NET_CONNECTED,  // a peer connected (the handshake is the game's to make)
     NET_PACKET,     // a datagram from the peer
     NET_GONE,       // the peer was lost, or left before the connection was bound
-    NET_LEFT        // the peer said goodbye under the connection's key
+    NET_LEFT,       // the peer said goodbye under the connection's key
+    NET_UNPROVEN    // the peer's first sealed packet did not open: its key is another
 };
 
 struct Net {
@@ -58,8 +60,8 @@ struct Net {
     bool joining;       // a joiner's attempt is under way, since join_ms
     uint32_t join_ms;
     size_t largest;     // the largest packet the caller sends or takes; 0 leaves ENet's own limit
-    uint32_t half[2];   // this side's half of the connection's key, drawn anew at each connection
-    uint32_t key[4];    // the connection's key, once bound
+    Seal seal;          // the connection's exchange and its packets' keys, made anew at each connection
+    uint32_t key[4];    // the connection's tag key, once bound
     bool bound;         // every datagram of the connection is checked under key
     bool sends_keyed;   // this side's datagrams carry the key's tag
     bool heard_keyed;   // the peer's have: nothing under the old tag is taken any more
@@ -76,20 +78,30 @@ struct Net {
     {
         beacon.ask = beacon.answer = 0;
         beacon.ask_size = beacon.answer_size = 0;
-        half[0] = half[1] = 0;
         key[0] = key[1] = key[2] = key[3] = 0;
     }
 };
 
 // Fills out with bytes from the system's random source; false when it has none. Called for
-// the connection's halves, the search's questions, and by the tests.
+// the search's questions, and by the tests.
 bool net_random(void* out, size_t size);
 
-// Binds the connection to a key of both sides' halves (the joiner's two words, then the
-// host's): a joiner tags its datagrams with it at once, a host once the joiner's first tagged
-// datagram came; after the peer's first tagged datagram nothing else is taken. Called by the
-// handshake once the halves are known, on both sides.
+// Binds the connection to a tag key: a joiner tags its datagrams with it at once, a host once
+// the joiner's first tagged datagram came; after the peer's first tagged datagram nothing else
+// is taken. Called by net_poll when the peer's first sealed packet opened, on both sides, and
+// by the tests.
 void net_bind(Net* n, const uint32_t key[4]);
+
+// Begins the connection's key exchange in mode (SealMode) with the secret given (size 0: none),
+// writing this side's public element for its greeting. False when it cannot. Called by the
+// handshake: the joiner's on connecting, the host's on the joiner's hello.
+bool net_exchange(Net* n, int32_t mode, const unsigned char* secret, size_t size, unsigned char element[SEAL_ELEMENT_BYTES]);
+
+// Ends the exchange with the peer's element: from now on every packet either way is sealed,
+// and the first of the peer's that opens binds the datagrams' tags to the key. False for an
+// element that makes no key. Called by the handshake on the peer's greeting, after the host's
+// welcome went.
+bool net_agree(Net* n, const unsigned char element[SEAL_ELEMENT_BYTES]);
 
 // The tag of an ENet datagram under key (an untagged connection's with a null key), its own tag
 // field counted as connect_id, as ENet checks it. Called by the transport, the network proxy
@@ -140,12 +152,14 @@ bool net_find(Net* n, uint16_t port, const NetBeacon& beacon, char* why, size_t 
 bool net_found(Net* n, char* found, size_t capacity);
 
 // The next event, without waiting; a datagram of anyone but the peer is dropped and counted.
-// A NET_PACKET's bytes are in data and size until the next poll. A host without a peer
+// A NET_PACKET's bytes are in data and size until the next poll, opened when the connection
+// is sealed: a sealed packet that does not open is dropped and counted once the peer proved its
+// key, and is NET_UNPROVEN before. A host without a peer
 // answers finders' broadcasts on its port meanwhile. Called by wire_poll.
 NetEvent net_poll(Net* n, const unsigned char** data, size_t* size);
 
 // Sends bytes to the peer as one datagram: reliably and in order, or unsequenced and perhaps
-// lost. Called by wire_send.
+// lost; sealed once the exchange is made. Called by wire_send.
 void net_send(Net* n, const unsigned char* data, size_t size, bool reliable);
 
 // Drops the peer, telling it; a host listens again. Called when the handshake fails or the

@@ -14,10 +14,12 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,14 +58,15 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     hello.kind = NET_HELLO;
     std::strcpy(hello.version, "0.1.0");
     hello.rules = 77;
-    hello.token[0] = 0x89ABCDEFu;
-    hello.token[1] = 0x01234567u;
+    hello.mode = SEAL_CODE;
+    for (int i = 0; i < SEAL_ELEMENT_BYTES; ++i)
+        hello.element[i] = static_cast<unsigned char>(0xC0 + i);
     NetPacket q;
     ASSERT_TRUE(net_parse(bytes(hello).data(), bytes(hello).size(), &q));
     EXPECT_STREQ(q.version, "0.1.0");
     EXPECT_EQ(q.rules, 77u);
-    EXPECT_EQ(q.token[0], 0x89ABCDEFu);
-    EXPECT_EQ(q.token[1], 0x01234567u);
+    EXPECT_EQ(q.mode, SEAL_CODE);
+    EXPECT_EQ(0, std::memcmp(q.element, hello.element, SEAL_ELEMENT_BYTES));
     const std::vector<unsigned char> good = bytes(presses());
     ASSERT_TRUE(net_parse(good.data(), good.size(), &q));
     EXPECT_EQ(q.first, 7);
@@ -148,7 +151,11 @@ TEST(NetPackets, EveryKindReadsBackAndFaultyDatagramsAreRefused)
     cases.push_back({"a kept frame of an unknown kind", b});
     h = bytes(hello);
     h.resize(h.size() - 8);
-    cases.push_back({"a greeting without its half of the key", h});
+    cases.push_back({"a greeting without all of its element", h});
+    h = bytes(hello);
+    h[3 + NET_VERSION_BYTES + 4] = 2;
+    cases.push_back({"a greeting of an unknown exchange", h});
+    cases.push_back({"a confirmation with more than its kind", {'K', 'X', NET_CONFIRM, 0}});
     cases.push_back({"a question without its random tail", {'K', 'X', NET_FIND}});
     cases.push_back({"an answer without the question's tail", {'K', 'X', NET_HERE}});
     cases.push_back({"a datagram larger than any packet", std::vector<unsigned char>(NET_PACKET_MAX + 1, 'K')});
@@ -357,15 +364,19 @@ struct Relay {
 };
 
 // Both ends and the relay between them, the handshake made as the game makes it: the joiner's
-// half in its hello, the host's in its welcome, both bound, then presses both ways.
+// element in its hello, the host's in its welcome, a sealed confirmation each way, then presses
+// both ways. Each end's code's secret is the test's to give (none: the local network's).
 struct Match {
     Net host, joiner;
     Relay relay;
     std::vector<NetPacket> at_host, at_joiner;
     bool welcomed = false, gone = false, left = false, bye = false;
+    int unproven_host = 0, unproven_joiner = 0;  // confirmations that did not open, at each end
+    std::string host_secret, joiner_secret;
     std::atomic<bool> closing{false};  // the joiner is closed in a thread of its own: left alone here
 
-    explicit Match(uint16_t port) : relay(port)
+    explicit Match(uint16_t port, std::string host_code = "", std::string joiner_code = "")
+        : relay(port), host_secret(std::move(host_code)), joiner_secret(std::move(joiner_code))
     {
         char why[120];
         EXPECT_TRUE(net_host(&host, port, wire_beacon(), why, sizeof why)) << why;
@@ -376,16 +387,15 @@ struct Match {
         wire_close(&joiner);
         wire_close(&host);
     }
-    static NetPacket greeting(int32_t kind, const Net& n)
+    static NetPacket greeting(int32_t kind)
     {
         NetPacket p;
         std::memset(&p, 0, sizeof p);
         p.kind = kind;
         std::strcpy(p.version, "test");
-        p.token[0] = n.half[0];
-        p.token[1] = n.half[1];
         return p;
     }
+    static const unsigned char* secret(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
     // Polls both ends and the relay once, answering the handshake.
     void step()
     {
@@ -396,22 +406,33 @@ struct Match {
             gone = gone || e == NET_GONE;
             left = left || e == NET_LEFT;
             bye = bye || (e == NET_PACKET && p.kind == NET_BYE);
+            unproven_host += e == NET_UNPROVEN ? 1 : 0;
             if (e == NET_PACKET && p.kind == NET_HELLO) {
-                wire_send(&host, greeting(NET_WELCOME, host));
-                const uint32_t key[4] = {p.token[0], p.token[1], host.half[0], host.half[1]};
-                net_bind(&host, key);
+                NetPacket welcome = greeting(NET_WELCOME);
+                welcome.mode = p.mode;
+                const size_t size = p.mode == SEAL_CODE ? host_secret.size() : 0;
+                EXPECT_TRUE(net_exchange(&host, p.mode, secret(host_secret), size, welcome.element));
+                wire_send(&host, welcome);
+                EXPECT_TRUE(net_agree(&host, p.element));
+            } else if (e == NET_UNPROVEN || (e == NET_PACKET && p.kind == NET_CONFIRM)) {
+                wire_send(&host, greeting(NET_CONFIRM));
             } else if (e == NET_PACKET) {
                 at_host.push_back(p);
             }
         }
         while (!closing && (e = wire_poll(&joiner, &p)) != NET_NOTHING) {
-            if (e == NET_CONNECTED)
-                wire_send(&joiner, greeting(NET_HELLO, joiner));
-            else if (e == NET_PACKET && p.kind == NET_WELCOME) {
-                const uint32_t key[4] = {joiner.half[0], joiner.half[1], p.token[0], p.token[1]};
-                net_bind(&joiner, key);
+            unproven_joiner += e == NET_UNPROVEN ? 1 : 0;
+            if (e == NET_CONNECTED) {
+                NetPacket hello = greeting(NET_HELLO);
+                hello.mode = joiner_secret.empty() ? SEAL_PLAIN : SEAL_CODE;
+                EXPECT_TRUE(net_exchange(&joiner, hello.mode, secret(joiner_secret), joiner_secret.size(), hello.element));
+                wire_send(&joiner, hello);
+            } else if (e == NET_PACKET && p.kind == NET_WELCOME) {
+                EXPECT_TRUE(net_agree(&joiner, p.element));
+                wire_send(&joiner, greeting(NET_CONFIRM));
+            } else if (e == NET_PACKET && p.kind == NET_CONFIRM)
                 welcomed = true;
-            } else if (e == NET_PACKET)
+            else if (e == NET_PACKET)
                 at_joiner.push_back(p);
         }
         relay.pass();
@@ -599,3 +620,160 @@ TEST(NetTags, AGoodbyeIsHeardThoughADatagramOfItIsLost)
 }
 
 }  // namespace
+
+// Two sides' exchange without a network: the joiner's and the host's seals, each begun in its
+// mode with its secret and agreed on the other's element. False when either refused.
+bool exchanged(Seal& joiner, Seal& host, int32_t joiner_mode, const std::string& joiner_code, int32_t host_mode,
+               const std::string& host_code, uint32_t session = 77)
+{
+    const auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+    return seal_begin(&joiner, true, joiner_mode, bytes(joiner_code), joiner_code.size(), session) &&
+           seal_begin(&host, false, host_mode, bytes(host_code), host_code.size(), session) &&
+           seal_agree(&joiner, host.element) && seal_agree(&host, joiner.element);
+}
+
+// Both sides hold the same keys, each direction's its own, exactly when they share the mode, the
+// secret and the session; otherwise no key of one side is the other's, and the first sealed
+// packet does not open.
+TEST(NetSeal, TheExchangeAgreesOnlyOnTheSameSecret)
+{
+    struct Case {
+        const char* name;
+        int32_t joiner_mode;
+        std::string joiner_code;
+        int32_t host_mode;
+        std::string host_code;
+        uint32_t host_session;
+        bool agree;
+    };
+    const Case cases[] = {
+        {"no code on either side", SEAL_PLAIN, "", SEAL_PLAIN, "", 77, true},
+        {"the same code", SEAL_CODE, "k7q2m", SEAL_CODE, "k7q2m", 77, true},
+        {"another code", SEAL_CODE, "k7q2m", SEAL_CODE, "k7q2n", 77, false},
+        {"a host without a code", SEAL_CODE, "k7q2m", SEAL_CODE, "", 77, false},
+        {"a joiner by code, a host without the exchange by code", SEAL_CODE, "k7q2m", SEAL_PLAIN, "", 77, false},
+        {"the same code in another session", SEAL_CODE, "k7q2m", SEAL_CODE, "k7q2m", 78, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Seal joiner, host;
+        const auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+        ASSERT_TRUE(seal_begin(&joiner, true, c.joiner_mode, bytes(c.joiner_code), c.joiner_code.size(), 77));
+        ASSERT_TRUE(seal_begin(&host, false, c.host_mode, bytes(c.host_code), c.host_code.size(), c.host_session));
+        ASSERT_TRUE(seal_agree(&joiner, host.element));
+        ASSERT_TRUE(seal_agree(&host, joiner.element));
+        EXPECT_EQ(std::memcmp(joiner.out_key, host.in_key, 32) == 0, c.agree);
+        EXPECT_EQ(std::memcmp(joiner.in_key, host.out_key, 32) == 0, c.agree);
+        EXPECT_EQ(std::memcmp(joiner.tag_key, host.tag_key, sizeof host.tag_key) == 0, c.agree);
+        EXPECT_NE(std::memcmp(joiner.out_key, joiner.in_key, 32), 0) << "both directions under one key";
+        const unsigned char confirm[3] = {'K', 'X', NET_CONFIRM};
+        unsigned char sealed[sizeof confirm + SEAL_BYTES];
+        seal_close(&joiner, confirm, sizeof confirm, sealed);
+        EXPECT_EQ(seal_open(&host, sealed, sizeof sealed), c.agree);
+        EXPECT_EQ(host.proven, c.agree);
+        if (c.agree) {
+            EXPECT_EQ(0, std::memcmp(sealed + SEAL_COUNTER_BYTES, confirm, sizeof confirm));
+        }
+    }
+    // Each exchange draws its own: the same code twice makes two keys.
+    Seal a, b, c, d;
+    ASSERT_TRUE(exchanged(a, b, SEAL_CODE, "k7q2m", SEAL_CODE, "k7q2m"));
+    ASSERT_TRUE(exchanged(c, d, SEAL_CODE, "k7q2m", SEAL_CODE, "k7q2m"));
+    EXPECT_NE(std::memcmp(a.out_key, c.out_key, 32), 0);
+}
+
+// An element that makes no key (the identity, or bytes that are no element) is refused.
+TEST(NetSeal, AnElementThatMakesNoKeyIsRefused)
+{
+    Seal s;
+    ASSERT_TRUE(seal_begin(&s, true, SEAL_CODE, reinterpret_cast<const unsigned char*>("abcde"), 5, 1));
+    unsigned char identity[SEAL_ELEMENT_BYTES] = {};
+    EXPECT_FALSE(seal_agree(&s, identity));
+    unsigned char junk[SEAL_ELEMENT_BYTES];
+    std::memset(junk, 0xFF, sizeof junk);
+    EXPECT_FALSE(seal_agree(&s, junk));
+    EXPECT_FALSE(s.keyed);
+}
+
+// A sealed packet opens once, as it was sent: with any one bit flipped, again, or from too far
+// behind the newest it is refused and changes nothing; far ahead, or out of order within the
+// window, it is taken.
+TEST(NetSeal, APacketOpensOnceAndOnlyAsSent)
+{
+    Seal joiner, host;
+    ASSERT_TRUE(exchanged(joiner, host, SEAL_CODE, "k7q2m", SEAL_CODE, "k7q2m"));
+    const std::vector<unsigned char> plain = bytes(presses());
+    const auto sealed = [&](Seal& s) {
+        std::vector<unsigned char> d(plain.size() + SEAL_BYTES);
+        seal_close(&s, plain.data(), plain.size(), d.data());
+        return d;
+    };
+    std::vector<unsigned char> first = sealed(joiner);
+    EXPECT_EQ(std::search(first.begin(), first.end(), plain.begin() + 3, plain.end()), first.end())
+        << "the packet's bytes cross in the clear";
+    for (size_t bit = 0; bit < 8 * first.size(); ++bit) {
+        std::vector<unsigned char> d = first;
+        d[bit / 8] ^= static_cast<unsigned char>(1 << (bit % 8));
+        ASSERT_FALSE(seal_open(&host, d.data(), d.size())) << "bit " << bit << " flipped was taken";
+    }
+    EXPECT_FALSE(host.proven);
+    std::vector<unsigned char> d = first;
+    ASSERT_TRUE(seal_open(&host, d.data(), d.size()));
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), d.begin() + SEAL_COUNTER_BYTES));
+    d = first;
+    EXPECT_FALSE(seal_open(&host, d.data(), d.size())) << "a packet taken twice";
+    // The host's own packet sent back to it is not the joiner's.
+    std::vector<unsigned char> own = sealed(host);
+    EXPECT_FALSE(seal_open(&host, own.data(), own.size()));
+
+    std::vector<std::vector<unsigned char>> later;
+    for (int i = 0; i < SEAL_WINDOW + 40; ++i)
+        later.push_back(sealed(joiner));
+    // The newest first, far ahead; then those behind it, out of order.
+    d = later.back();
+    ASSERT_TRUE(seal_open(&host, d.data(), d.size())) << "a packet far ahead was refused";
+    for (int k : {1, 2, 700, 63, 64, 65, int(SEAL_WINDOW) - 1}) {
+        d = later[later.size() - 1 - static_cast<size_t>(k)];
+        EXPECT_TRUE(seal_open(&host, d.data(), d.size())) << k << " behind the newest";
+        d = later[later.size() - 1 - static_cast<size_t>(k)];
+        EXPECT_FALSE(seal_open(&host, d.data(), d.size())) << k << " behind the newest, again";
+    }
+    for (int k : {int(SEAL_WINDOW), SEAL_WINDOW + 1, SEAL_WINDOW + 39}) {
+        d = later[later.size() - 1 - static_cast<size_t>(k)];
+        EXPECT_FALSE(seal_open(&host, d.data(), d.size())) << k << " behind the newest, too far";
+    }
+    // A step ahead keeps what was taken: the marks move with the newest.
+    std::vector<unsigned char> next = sealed(joiner);
+    d = next;
+    ASSERT_TRUE(seal_open(&host, d.data(), d.size()));
+    d = later[later.size() - 2];
+    EXPECT_FALSE(seal_open(&host, d.data(), d.size())) << "a packet taken before the newest moved, taken again";
+    d = later[later.size() - 4];
+    EXPECT_TRUE(seal_open(&host, d.data(), d.size())) << "one not yet taken, after the newest moved";
+}
+
+// Over loopback, two ends with the same code play under sealed packets; with another code each
+// end hears that the other's first sealed packet does not open, and nothing of the other's is
+// taken; a joiner by code is not taken by a host that changes the mode to none.
+TEST(NetSeal, TheCodesDecideOverLoopback)
+{
+    const uint16_t port = static_cast<uint16_t>(30007 + getpid() % 20000);
+    {
+        Match m(port, "k7q2m", "k7q2m");
+        ASSERT_TRUE(m.until([&] { return m.welcomed; }, 5)) << "no confirmation";
+        ASSERT_TRUE(m.play() && m.play());
+        EXPECT_TRUE(m.keyed());
+        EXPECT_EQ(m.unproven_host + m.unproven_joiner, 0);
+        // No datagram of the joiner's carries a packet's bytes as they are.
+        const std::vector<unsigned char> plain = bytes(presses());
+        for (const auto& d : m.relay.from_joiner)
+            EXPECT_EQ(std::search(d.begin(), d.end(), plain.begin() + 3, plain.end()), d.end());
+    }
+    Match m(port, "k7q2m", "k7q2n");
+    EXPECT_TRUE(m.until([&] { return m.unproven_host > 0 && m.unproven_joiner > 0; }, 5))
+        << "the host heard " << m.unproven_host << " and the joiner " << m.unproven_joiner << " refusals";
+    EXPECT_FALSE(m.welcomed);
+    EXPECT_TRUE(m.at_host.empty());
+    EXPECT_TRUE(m.at_joiner.empty());
+    EXPECT_FALSE(m.host.bound || m.joiner.bound) << "a tag key of a refused exchange";
+}

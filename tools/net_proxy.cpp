@@ -1,17 +1,16 @@
 // A network of delays and losses on loopback, for trying network play where no real network
 // or traffic shaper is at hand: a UDP relay between a joiner and a host, both on this machine.
-//   net_proxy [--flip=FRAME:BITS] [--corrupt=PERCENT[:STREAM[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
+//   net_proxy [--flip=PACKET:BITS] [--corrupt=PERCENT[:STREAM[:AFTER]]] LISTEN_PORT HOST_PORT DELAY_MS [JITTER_MS [LOSS_PERCENT [BURST [SECONDS]]]]
 // Every datagram waits DELAY_MS plus or minus up to JITTER_MS (never overtaking the one before it
 // on the same way), and is lost with LOSS_PERCENT chance; a loss drops BURST datagrams in a row.
 // The first sender to LISTEN_PORT is the joiner, whom the host's answers reach; anyone else's
 // datagrams to LISTEN_PORT go to the host as well. It listens and sends on 127.0.0.1 only, and
 // ends after SECONDS (default 600) or when told to end. It prints one line when it is ready, and
 // counts at its end.
-// --flip makes the host run other presses than the joiner for one frame, as a fault on the
-// way would: the joiner's press word of the first frame from FRAME on that holds any of BITS
-// has BITS flipped, in every packet that carries it. The proxy reads the connection's key from
-// the handshake, which crosses in the clear, and tags what it changed again, as anyone on the
-// path could.
+// --flip changes presses on the way as anyone on the path might try: from the joiner's PACKET-th
+// packet of presses on, five of them have BITS flipped where their first press word lies,
+// through the encryption (a stream cipher's bits flip the bytes under them). No key crosses the
+// wire, so the proxy cannot tag or seal what it changed again: the host must refuse each one.
 // --corrupt spoils PERCENT of the datagrams either way, ENet's framing and all: one to four of
 // each one's bytes are set to random values, the same ones for the same STREAM; the first AFTER
 // datagrams (default 0) pass untouched, so that a match can be under way first.
@@ -79,21 +78,12 @@ void stop(int)
 struct Flip {
     long from = -1;  // no flipping
     uint32_t bits = 0;
-    long frame = -1;  // the frame whose word is flipped, once chosen
-    long done = 0;    // packets rewritten
+    long seen = 0;   // the joiner's packets of presses so far
+    long done = 0;   // packets changed
 };
 
-// What the proxy learns of the connection from the handshake.
-struct Connection {
-    uint32_t connect_id = 0;
-    std::array<uint32_t, 4> key{};
-    bool joiner_half = false, host_half = false;
-};
+const long FLIPPED = 5;  // packets of presses changed in a row
 
-uint16_t big16(const unsigned char* b)
-{
-    return static_cast<uint16_t>(b[0] << 8 | b[1]);
-}
 
 // Calls seen(command, payload, size) for each of a datagram's commands, walking ENet's framing
 // command by command (no compression is in use).
@@ -115,77 +105,21 @@ void each_command(unsigned char* d, size_t n, Seen seen)
     }
 }
 
-// Reads the connection's id and both halves of its key as they pass.
-void learn(Connection& c, unsigned char* d, size_t n)
+// Flips bits of the first press word in the joiner's sealed packets of presses (sent
+// unsequenced, at least a packet of presses and its seal long), leaving the datagram's tag as
+// it came.
+void flip_presses(Flip& f, unsigned char* d, size_t n)
 {
-    each_command(d, n, [&](unsigned command, const unsigned char* head, const unsigned char* payload, size_t size) {
-        NetPacket p;
-        if (command == ENET_PROTOCOL_COMMAND_CONNECT) {
-            enet_uint32 id;
-            std::memcpy(&id, head + offsetof(ENetProtocolConnect, connectID), sizeof id);
-            c = Connection();
-            c.connect_id = id;  // ENet keeps it in the order it came in
-        } else if (command == ENET_PROTOCOL_COMMAND_SEND_RELIABLE && net_parse(payload, size, &p)) {
-            if (p.kind == NET_HELLO) {
-                c.key[0] = p.token[0];
-                c.key[1] = p.token[1];
-                c.joiner_half = true;
-            } else if (p.kind == NET_WELCOME) {
-                c.key[2] = p.token[0];
-                c.key[3] = p.token[1];
-                c.host_half = true;
-            }
-        }
-    });
-}
-
-// The connection's id as ENet counts it in a datagram's tag.
-uint32_t tag_id(const Connection& c, const unsigned char* d)
-{
-    const unsigned id = big16(d) & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
-    return id == ENET_PROTOCOL_MAXIMUM_PEER_ID ? 0 : c.connect_id;
-}
-
-// Rewrites the presses in one of the joiner's datagrams: each packet of presses found is read
-// by the game's own reader and written again at its own size, and the datagram tagged again
-// under the key it came under.
-void flip_presses(Flip& f, const Connection& c, unsigned char* d, size_t n)
-{
-    const size_t at = net_tag_at(d, n);
-    if (!at)
-        return;
-    uint32_t tag;
-    std::memcpy(&tag, d + at, sizeof tag);
-    const uint32_t id = tag_id(c, d);
-    const uint32_t* key = c.joiner_half && c.host_half ? c.key.data() : nullptr;
-    if (key && net_tag(key, id, d, n) != tag)
-        key = nullptr;
-    if (!key && net_tag(nullptr, id, d, n) != tag)
-        return;  // not a datagram of this connection: left as it is
-    bool changed = false;
+    const size_t word_at = SEAL_COUNTER_BYTES + 3 + 10;  // the counter, the packet's kind, ack, first, count, lead
     each_command(d, n, [&](unsigned command, const unsigned char*, unsigned char* payload, size_t data) {
-        NetPacket p;
-        if (data == 0 || command != ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED || !net_parse(payload, data, &p) ||
-            p.kind != NET_PRESSES)
+        if (command != ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED || data < word_at + 4 + SEAL_MAC_BYTES)
             return;
-        for (int32_t k = 0; k < p.count && f.frame < 0; ++k)
-            if (p.first + k >= f.from && (p.words[k] & f.bits))
-                f.frame = p.first + k;
-        const long k = f.frame - p.first;
-        if (f.frame >= 0 && k >= 0 && k < p.count) {
-            p.words[k] ^= f.bits;
-            unsigned char out[NET_PACKET_MAX];
-            if (net_encode(p, out, sizeof out) == data) {
-                std::memcpy(payload, out, data);
-                ++f.done;
-                changed = true;
-            }
-        }
+        if (f.seen++ < f.from || f.done >= FLIPPED)
+            return;
+        for (int k = 0; k < 4; ++k)
+            payload[word_at + static_cast<size_t>(k)] ^= static_cast<unsigned char>(f.bits >> (8 * k));
+        ++f.done;
     });
-    if (changed) {
-        const uint32_t again = net_tag(key, id, d, n);
-        std::memcpy(d + at, &again, sizeof again);
-    }
 }
 
 // The datagrams spoiled on the way, either way.
@@ -233,7 +167,7 @@ int main(int argc, char** argv)
         if (*end == ':')
             flip.bits = static_cast<uint32_t>(std::strtoul(end + 1, &end, 0));
         if (*end || flip.from < 0 || flip.bits == 0) {
-            std::fprintf(stderr, "net_proxy: --flip takes a frame and the bits to flip, as 400:0x3000\n");
+            std::fprintf(stderr, "net_proxy: --flip takes a packet's number and the bits to flip, as 400:0x3000\n");
             return 2;
         }
         --argc;
@@ -283,7 +217,6 @@ int main(int argc, char** argv)
     const sockaddr_in host = loopback(host_port);
     sockaddr_in joiner{};
     bool joined = false;
-    Connection connection;
 
     std::mt19937 random(20261217u);
     std::uniform_int_distribution<long> wobble(-jitter, jitter);
@@ -320,9 +253,8 @@ int main(int argc, char** argv)
                     joiner = from;
                     joined = true;
                 }
-                learn(connection, buffer, static_cast<size_t>(n));
                 if (flip.from >= 0)
-                    flip_presses(flip, connection, buffer, static_cast<size_t>(n));
+                    flip_presses(flip, buffer, static_cast<size_t>(n));
                 spoil_bytes(spoil, buffer, static_cast<size_t>(n));
                 take(ways[0], buffer, n);
             }
@@ -331,7 +263,6 @@ int main(int argc, char** argv)
         if (fds[1].revents & POLLIN) {
             const ssize_t n = recvfrom(inner, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
             if (n > 0 && same(from, host)) {
-                learn(connection, buffer, static_cast<size_t>(n));
                 spoil_bytes(spoil, buffer, static_cast<size_t>(n));
                 take(ways[1], buffer, n);
             }
@@ -356,7 +287,7 @@ int main(int argc, char** argv)
     std::printf("net_proxy: to the host %ld passed (%lld bytes), %ld lost; to the joiner %ld passed (%lld bytes), "
                 "%ld lost\n", ways[0].passed, ways[0].bytes, ways[0].lost, ways[1].passed, ways[1].bytes, ways[1].lost);
     if (flip.from >= 0)
-        std::printf("net_proxy: the joiner's presses of frame %ld flipped in %ld packets\n", flip.frame, flip.done);
+        std::printf("net_proxy: the joiner's presses flipped in %ld packets from its packet %ld\n", flip.done, flip.from);
     if (spoil.percent > 0)
         std::printf("net_proxy: %ld datagrams spoiled\n", spoil.done);
     close(outer);

@@ -33,7 +33,12 @@ const uint32_t AWAY_MS = 250;
 
 // Raised whenever the order of a state's values in its packet or its hash, or the handshake's
 // shape, changes: builds that differ so refuse each other at the handshake.
-const int32_t STATE_ORDER = 3;
+const int32_t STATE_ORDER = 4;
+
+// What both sides say when the exchange made two keys: another code, or packets changed on the way.
+const char* const MISMATCH =
+    "the opponent's code does not match (or someone in between changed the packets); the network match is over";
+const char* const MISMATCH_SHOWN = "the codes do not match";
 
 // Everything two machines must agree on to play the same match: the rules' constants, and the
 // packets' shapes, which builds of one version may not share.
@@ -50,28 +55,43 @@ uint32_t rules_hash()
     return h;
 }
 
-// A handshake's packet, with this side's half of the connection's key.
-NetPacket greeting(const NetPlay* np, int32_t kind)
+// A handshake's packet; the greetings' element is filled in by the key exchange.
+NetPacket greeting(int32_t kind)
 {
     NetPacket p;
     memset(&p, 0, sizeof p);
     p.kind = kind;
     strncpy(p.version, VERSION, NET_VERSION_BYTES);
     p.rules = rules_hash();
-    if (kind != NET_REFUSE) {
-        p.token[0] = np->net.half[0];
-        p.token[1] = np->net.half[1];
-    }
     return p;
 }
 
-// Binds the connection to the joiner's half and the host's, from the peer's greeting.
-void bind_connection(NetPlay* np, const NetPacket& p)
+// The code's secret as the exchange takes it: none without a code.
+size_t secret_bytes(const NetPlay* np)
 {
-    const Net& n = np->net;
-    const uint32_t key[4] = {n.hosting ? p.token[0] : n.half[0], n.hosting ? p.token[1] : n.half[1],
-                             n.hosting ? n.half[0] : p.token[0], n.hosting ? n.half[1] : p.token[1]};
-    net_bind(&np->net, key);
+    return np->secret_size > 0 ? static_cast<size_t>(np->secret_size) < sizeof np->secret ? static_cast<size_t>(np->secret_size)
+                                                                                         : sizeof np->secret
+                               : 0;
+}
+
+// A packet of no more than its kind: the confirmation, whose seal is its content.
+NetPacket confirmation()
+{
+    NetPacket p;
+    memset(&p, 0, sizeof p);
+    p.kind = NET_CONFIRM;
+    return p;
+}
+
+// A host whose opponent holds another key says so, sends its own confirmation so that the
+// joiner learns it too, and waits for another opponent.
+void refuse_key(NetPlay* np)
+{
+    say("%s", MISMATCH);
+    wire_send(&np->net, confirmation());
+    net_drop(&np->net);
+    np->phase = NETPLAY_WAITING;
+    np->refused = true;
 }
 
 bool agrees(const NetPacket& p)
@@ -177,20 +197,40 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
 {
     char peer[64];
     net_peer_name(&np->net, peer, sizeof peer);
-    if (np->net.hosting && np->phase == NETPLAY_GREETING && p.kind == NET_HELLO) {
+    if (np->net.hosting && np->phase == NETPLAY_GREETING && p.kind == NET_HELLO && !np->net.seal.keyed) {
         if (!agrees(p)) {
             say("refused the opponent at %s: it plays version %s with other rules or another "
                    "version than this %s", peer, p.version, VERSION);
-            wire_send(&np->net, greeting(np, NET_REFUSE));
+            wire_send(&np->net, greeting(NET_REFUSE));
             net_drop(&np->net);
             np->phase = NETPLAY_WAITING;
             np->refused = true;
             return;
         }
-        wire_send(&np->net, greeting(np, NET_WELCOME));
-        bind_connection(np, p);
+        // A host with a code makes the key from it with a joiner by code; a joiner without one
+        // (the local network's) makes it by the exchange alone, as anyone who reaches the port.
+        NetPacket welcome = greeting(NET_WELCOME);
+        welcome.mode = p.mode;
+        const size_t secret_size = p.mode == SEAL_CODE ? secret_bytes(np) : 0;
+        if (!net_exchange(&np->net, p.mode, np->secret, secret_size, welcome.element)) {
+            net_drop(&np->net);
+            np->phase = NETPLAY_WAITING;
+            return;
+        }
+        wire_send(&np->net, welcome);
+        if (!net_agree(&np->net, p.element)) {
+            refuse_key(np);
+            return;
+        }
+        np->greeted_ms = now;
+    } else if (np->net.hosting && np->phase == NETPLAY_GREETING && p.kind == NET_CONFIRM) {
+        // The joiner's confirmation opened: both hold the key.
+        wire_send(&np->net, confirmation());
         np->greeted_ms = now;
         np->phase = NETPLAY_STARTING;
+    } else if (!np->net.hosting && np->phase == NETPLAY_GREETING && p.kind == NET_CONFIRM) {
+        begin_play(np, w, now);
+        send_presses(np);
     } else if (!np->net.hosting && np->phase == NETPLAY_GREETING && (p.kind == NET_WELCOME || p.kind == NET_REFUSE)) {
         if (p.kind == NET_REFUSE || !agrees(p)) {
             char line[160];
@@ -199,9 +239,14 @@ void greet(NetPlay* np, World& w, const NetPacket& p, uint32_t now)
             leave(np, now, line, "the host plays another version");
             return;
         }
-        bind_connection(np, p);
-        begin_play(np, w, now);
-        send_presses(np);
+        // The welcome answers this side's mode; another one was changed on the way.
+        if (p.mode != np->net.seal.mode || !net_agree(&np->net, p.element)) {
+            np->unjoined = true;
+            leave(np, now, MISMATCH, MISMATCH_SHOWN);
+            return;
+        }
+        wire_send(&np->net, confirmation());
+        np->greeted_ms = now;
     }
 }
 
@@ -228,8 +273,24 @@ void take_events(NetPlay* np, World& w, uint32_t now)
             np->phase = NETPLAY_GREETING;
             np->refused = false;
             np->greeted_ms = now;
-            if (!np->net.hosting)
-                wire_send(&np->net, greeting(np, NET_HELLO));
+            if (!np->net.hosting) {
+                NetPacket hello = greeting(NET_HELLO);
+                hello.mode = np->secret_size > 0 ? SEAL_CODE : SEAL_PLAIN;
+                if (!net_exchange(&np->net, hello.mode, np->secret, secret_bytes(np), hello.element)) {
+                    np->unjoined = true;
+                    leave(np, now, "cannot make the connection's keys", "cannot join the host");
+                    return;
+                }
+                wire_send(&np->net, hello);
+            }
+        } else if (e == NET_UNPROVEN) {
+            if (np->net.hosting) {
+                refuse_key(np);
+            } else {
+                np->unjoined = true;
+                leave(np, now, MISMATCH, MISMATCH_SHOWN);
+                return;
+            }
         } else if (e == NET_LEFT && np->phase == NETPLAY_PLAYING) {
             end_play(np, w, "the opponent left; the network match is over", "the opponent left");
         } else if (e == NET_GONE || e == NET_LEFT) {
@@ -285,7 +346,7 @@ bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const Net
         return true;
     const uint16_t port = static_cast<uint16_t>(o.port < 0 ? NET_PORT : o.port);
     np->port = port;
-    np->net.largest = NET_STATE_MAX;
+    np->net.largest = NET_DATAGRAM_MAX;
     char why[160];
     np->seat = o.host ? PIM : DRAXEL;
     np->nobody[0].seat = np->nobody[1].seat = NO_SEAT;

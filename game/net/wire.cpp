@@ -10,7 +10,7 @@ namespace {
 
 const unsigned char MAGIC[2] = {'K', 'X'};
 const size_t HEADER = 3;
-const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4 + 8;
+const size_t HANDSHAKE_SIZE = HEADER + NET_VERSION_BYTES + 4 + 1 + SEAL_ELEMENT_BYTES;
 const size_t BEACON_SIZE = HEADER + NET_NONCE_BYTES;
 const size_t PRESSES_FIXED = HEADER + 10 + 16;  // ack, first, count, lead; confirmed, hash, stamp, echo
 const size_t STATE_FIXED = HEADER + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT;  // frame, values, pixels, kept
@@ -54,7 +54,9 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         size = STATE_FIXED + 3 * static_cast<size_t>(p.trail_count);
     } else if (p.kind == NET_FIND || p.kind == NET_HERE)
         size = BEACON_SIZE;
-    else if (p.kind != NET_BYE)
+    else if (p.kind != NET_BYE && p.kind != NET_CONFIRM)
+        return 0;
+    if (size == HANDSHAKE_SIZE && p.mode != SEAL_PLAIN && p.mode != SEAL_CODE)
         return 0;
     if (size > capacity)
         return 0;
@@ -68,8 +70,8 @@ size_t net_encode(const NetPacket& p, unsigned char* out, size_t capacity)
         memcpy(o, p.version, n);
         o += NET_VERSION_BYTES;
         put32(o, p.rules);
-        put32(o, p.token[0]);
-        put32(o, p.token[1]);
+        *o++ = static_cast<unsigned char>(p.mode);
+        memcpy(o, p.element, SEAL_ELEMENT_BYTES);
     } else if (size == BEACON_SIZE) {
         put32(o, p.token[0]);
         put32(o, p.token[1]);
@@ -124,9 +126,9 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
         p->version[NET_VERSION_BYTES] = '\0';
         i += NET_VERSION_BYTES;
         p->rules = get32(i);
-        p->token[0] = get32(i);
-        p->token[1] = get32(i);
-        return p->version[0] != '\0';
+        p->mode = *i++;
+        memcpy(p->element, i, SEAL_ELEMENT_BYTES);
+        return p->version[0] != '\0' && (p->mode == SEAL_PLAIN || p->mode == SEAL_CODE);
     }
     case NET_PRESSES: {
         if (size < PRESSES_FIXED)
@@ -175,6 +177,7 @@ bool net_parse(const unsigned char* data, size_t size, NetPacket* p)
         p->token[1] = get32(i);
         return true;
     case NET_BYE:
+    case NET_CONFIRM:
         return size == HEADER;
     default:
         return false;

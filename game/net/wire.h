@@ -15,7 +15,8 @@ enum {
     NET_STATE_VALUES = 20,    // a state's numbers: the rules' state, the score, the stand's frames, the presses' hash
     NET_TRAILS_MAX = 253 * 224,  // trail pixels a state carries: the playfield's, at most
     NET_KEPT = 128,           // the host's newest confirmed frames as its replay holds them, in a state
-    NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT + 3 * NET_TRAILS_MAX
+    NET_STATE_MAX = 3 + 4 + 4 * NET_STATE_VALUES + 4 + 4 + 5 * NET_KEPT + 3 * NET_TRAILS_MAX,
+    NET_DATAGRAM_MAX = NET_STATE_MAX + SEAL_BYTES  // the largest packet as the transport carries it, sealed
 };
 
 enum NetKind {
@@ -26,7 +27,8 @@ enum NetKind {
     NET_BYE = 5,      // the peer leaves
     NET_FIND = 6,     // a joiner's broadcast: who hosts here? with a random tail
     NET_HERE = 7,     // a waiting host's answer, with the question's tail
-    NET_STATE = 8     // the host's state after a confirmed frame, for a joiner gone astray
+    NET_STATE = 8,    // the host's state after a confirmed frame, for a joiner gone astray
+    NET_CONFIRM = 9   // each side's first sealed packet: it holds the exchange's key
 };
 
 enum NetKeptKind {
@@ -41,8 +43,11 @@ struct NetPacket {
     // NET_HELLO, NET_WELCOME, NET_REFUSE
     char version[NET_VERSION_BYTES + 1];  // NUL-terminated
     uint32_t rules;  // a hash of the rules' constants
-    // NET_HELLO, NET_WELCOME: the sender's half of the connection's key; NET_FIND, NET_HERE: the
-    // question's random tail
+    // NET_HELLO, NET_WELCOME: the key exchange's mode (SealMode, the joiner's) and the sender's
+    // public element
+    int32_t mode;
+    unsigned char element[SEAL_ELEMENT_BYTES];
+    // NET_FIND, NET_HERE: the question's random tail
     uint32_t token[2];
     // NET_PRESSES
     int32_t ack;        // the sender holds the receiver's presses for the frames before this

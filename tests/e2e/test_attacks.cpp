@@ -80,21 +80,9 @@ NetPacket plausible_state(int32_t frame, unsigned char kinds)
     return p;
 }
 
-// Where the transport binds a connection to a key of both sides' halves from the greetings, the
-// hostile host binds it as the game's host would: it sent the joiner's own half back as its own.
-template <typename N, typename P>
-auto bind_as_host(N* n, const P& hello, int) -> decltype(hello.token[0], net_bind(n, static_cast<const uint32_t*>(nullptr)), void())
-{
-    const uint32_t key[4] = {hello.token[0], hello.token[1], hello.token[0], hello.token[1]};
-    net_bind(n, key);
-}
-template <typename N, typename P>
-void bind_as_host(N*, const P&, long)
-{
-}
-
 // A host speaking the wire as the game does, which agrees to any joiner by echoing its own
-// greeting, and then sends what the row asks.
+// greeting with an element of its own exchange, confirms the key, and then sends what the row
+// asks.
 struct HostileHost {
     Net net;
     bool playing = false;
@@ -142,9 +130,14 @@ struct HostileHost {
                     gone = true;
                     playing = false;
                 } else if (e == NET_PACKET && p.kind == NET_HELLO) {
+                    const NetPacket hello = p;
                     p.kind = NET_WELCOME;
+                    if (net_exchange(&net, hello.mode, nullptr, 0, p.element)) {
+                        wire_send(&net, p);
+                        net_agree(&net, hello.element);
+                    }
+                } else if (e == NET_PACKET && p.kind == NET_CONFIRM) {
                     wire_send(&net, p);
-                    bind_as_host(&net, p, 0);
                     playing = true;
                 } else if (e == NET_PACKET && p.kind == NET_BYE) {
                     gone = true;

@@ -220,56 +220,33 @@ std::string all_said(const Game& g)
     return g.output() + read_file(g.dir / "stderr.txt");
 }
 
-// One frame's press changed on the way: the proxy flips draxel's left and right steering in the
-// joiner's word for one frame of the match, in every packet that carries it, so the host runs
-// that frame otherwise than the joiner. The confirmed frames' hashes find it, each side says
-// so in one line, the host's state is sent and taken, the hashes agree again, and the match
-// plays on to the same end on both machines (the states part once and are mended once), and
-// both keep the same replay. The host's state is taken by a joiner well ahead of the host or
-// behind it, and the states meeting again after a crash wipes the field hide no changed press.
-TEST_F(Network, APressChangedOnTheWayIsFoundByTheHashesAndMended)
+// Presses changed on the way: the proxy flips draxel's steering bits where the first press word
+// lies in five of the joiner's sealed packets of presses. It holds no key, so the changed
+// datagrams are dropped unread: the match plays on to the same end on both machines, the states
+// never part, and both keep the same replay.
+TEST_F(Network, APressChangedOnTheWayIsRefused)
 {
     const uint16_t proxied = static_cast<uint16_t>(port + 2);
     Game* host = nullptr;
     Game* joiner = nullptr;
-    // A press that counts in a frame of a stand after a crash is read by no rules, so flipping it
-    // changes nothing on either machine: then the match is played again with a later frame's.
-    for (int from : {200, 330, 470, 610, 750, 890}) {
-        for (const char* name : {"proxy", "host", "joiner"})
-            fs::remove_all(root / name);
-        Game& relay = start_program("proxy", KLAVIX_NET_PROXY,
-                                    {"--flip=" + std::to_string(from) + ":0x3000", std::to_string(proxied),
-                                     std::to_string(port), "5"});
-        ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
-        play(1, &host, &joiner, {}, "--join=127.0.0.1:" + std::to_string(proxied));
-        ASSERT_FALSE(HasFatalFailure());
-        kill(relay.pid, SIGTERM);
-        ASSERT_TRUE(wait_end(relay, 10));
-        ASSERT_TRUE(relay.says("net_proxy: the joiner's presses of frame ")) << relay.output();
-        EXPECT_FALSE(relay.says("frame -1 flipped")) << "no steering press to flip: " << relay.output();
-        if (host->says("the two games differ"))
-            break;
-    }
-
+    Game& relay = start_program("proxy", KLAVIX_NET_PROXY, {"--flip=200:0x3000", std::to_string(proxied),
+                                                            std::to_string(port), "5"});
+    ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+    play(1, &host, &joiner, {}, "--join=127.0.0.1:" + std::to_string(proxied));
+    ASSERT_FALSE(HasFatalFailure());
+    kill(relay.pid, SIGTERM);
+    ASSERT_TRUE(wait_end(relay, 10));
+    EXPECT_TRUE(relay.says("net_proxy: the joiner's presses flipped in 5 packets")) << relay.output();
     for (const Game* g : {host, joiner}) {
         const std::string said = all_said(*g);
-        EXPECT_NE(said.find("klavix: the two games differ from frame "), std::string::npos) << said;
-        EXPECT_NE(said.find("the states parted 1 times and were mended 1 times"), std::string::npos) << said;
+        EXPECT_EQ(said.find("differ"), std::string::npos) << said;
+        EXPECT_NE(said.find("the states parted 0 times"), std::string::npos) << said;
     }
     const auto a = host->replays();
     const auto b = joiner->replays();
     ASSERT_GE(a.size(), 1u);
     ASSERT_GE(b.size(), 1u);
-    // The joiner records the frames it had run otherwise as the host ran them, and takes the
-    // host's state: both keep the same replay, and each plays back to its end.
-    EXPECT_EQ(read_file(a[0]), read_file(b[0])) << "the replays differ after the mend";
-    for (const auto& replay : {a[0], b[0]}) {
-        Game& watch = start("watch", {"--replay=" + replay.string()});
-        ASSERT_TRUE(wait_end(watch, 60));
-        EXPECT_TRUE(WIFEXITED(watch.status) && WEXITSTATUS(watch.status) == 0) << all_said(watch);
-        EXPECT_FALSE(watch.says("not playable")) << all_said(watch);
-        fs::remove_all(root / "watch");
-    }
+    EXPECT_EQ(read_file(a[0]), read_file(b[0])) << "the replays differ";
 }
 
 // A replay's frames, each its snapshot, as a playback reads them.

@@ -21,8 +21,8 @@ bool same(const NetPacket& a, const NetPacket& b)
     if (a.kind != b.kind)
         return false;
     if (a.kind == NET_HELLO || a.kind == NET_WELCOME || a.kind == NET_REFUSE)
-        return std::strcmp(a.version, b.version) == 0 && a.rules == b.rules && a.token[0] == b.token[0] &&
-               a.token[1] == b.token[1];
+        return std::strcmp(a.version, b.version) == 0 && a.rules == b.rules && a.mode == b.mode &&
+               std::memcmp(a.element, b.element, sizeof a.element) == 0;
     if (a.kind == NET_FIND || a.kind == NET_HERE)
         return a.token[0] == b.token[0] && a.token[1] == b.token[1];
     if (a.kind == NET_STATE)

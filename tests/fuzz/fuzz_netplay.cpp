@@ -93,6 +93,11 @@ void peer_speaks(unsigned char peer_buttons, bool quiet)
             welcome[2] = NET_WELCOME;  // the same version and rules, as the host's answer
             s.to_game.push_back(welcome);
         }
+        // The key's confirmation: a joiner's after the host's welcome, a host's after the joiner's.
+        if ((p.kind == NET_WELCOME && np->net.hosting) || (p.kind == NET_CONFIRM && !np->net.hosting)) {
+            const unsigned char confirm[3] = {'K', 'X', NET_CONFIRM};
+            s.to_game.emplace_back(confirm, confirm + sizeof confirm);
+        }
         if (p.kind == NET_PRESSES)
             echo = p.stamp;
     }

@@ -12,11 +12,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: net_seeds <folder>\n");
         return 2;
     }
-    NetPacket packets[8];
+    NetPacket packets[9];
     std::memset(packets, 0, sizeof packets);
-    const int kinds[8] = {NET_HELLO, NET_WELCOME, NET_REFUSE, NET_PRESSES, NET_BYE, NET_FIND, NET_HERE, NET_STATE};
+    const int kinds[9] = {NET_HELLO, NET_WELCOME, NET_REFUSE, NET_PRESSES, NET_BYE, NET_FIND, NET_HERE, NET_STATE, NET_CONFIRM};
     const unsigned char pixels[6] = {86, 111, 0, 166, 111, 1};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         NetPacket& p = packets[i];
         p.kind = kinds[i];
         std::strcpy(p.version, "0.1.0");

@@ -34,6 +34,21 @@ void net_bind(Net* n, const uint32_t key[4])
     n->bound = true;
 }
 
+// The exchange is the transport's: here it always agrees, and nothing is sealed.
+bool net_exchange(Net* n, int32_t mode, const unsigned char*, size_t, unsigned char element[SEAL_ELEMENT_BYTES])
+{
+    n->seal.mode = mode;
+    for (int i = 0; i < SEAL_ELEMENT_BYTES; ++i)
+        element[i] = static_cast<unsigned char>(i);
+    return true;
+}
+
+bool net_agree(Net* n, const unsigned char*)
+{
+    n->seal.keyed = n->seal.proven = true;
+    return true;
+}
+
 uint32_t net_round_trip(const Net*)
 {
     return 25;  // one frame of the fuzzer's clock
