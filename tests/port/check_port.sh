@@ -88,7 +88,7 @@ declare -A LICENCE_OF=(
   [libSDL-1.2.so.0]=sdl12-compat [libSDL_mixer-1.2.so.0]="SDL_mixer libmikmod"
   [libSDL_gfx.so.15]=libsdl-gfx1.2-5 [libSDL_image-1.2.so.0]=libsdl-image1.2 [libpng16.so.16]=libpng16-16
   [libjpeg.so.62]=libjpeg62-turbo [libtiff.so.5]=libtiff5 [libwebp.so.6]=libwebp6 [libjbig.so.0]=libjbig0
-  [libdeflate.so.0]=libdeflate0 [libenet.so.7]=libenet7
+  [libdeflate.so.0]=libdeflate0 [libenet.so.7]=libenet7 [libsodium.so.23]=libsodium23
 )
 for lib in "$game"/libs.*/*; do
   n=$(basename "$lib")
