@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/computer/computer.h"
+#include "game/net/join_code.h"
 #include "game/net/rollback.h"
 #include "game/net/wire.h"
 
@@ -29,8 +30,9 @@ struct NetStart {
     bool join;                 // --join: join a host
     int32_t port;              // the port given, or a negative number for the game's own
     const char* join_address;  // the address given with --join; empty: look for a host
+    const JoinCode* code;      // --join=CODE: the host's address, port and secret; null: none
 
-    NetStart() : host(false), join(false), port(-1), join_address("") {}
+    NetStart() : host(false), join(false), port(-1), join_address(""), code(0) {}
 };
 
 enum NetPhase {
@@ -92,6 +94,7 @@ struct NetPlay {
     uint32_t leave_ms;   // when a run that cannot play over the network ends
     bool unjoined;       // it ends for a host that never answered: a failed run
     char address[24];    // the joined host's address as the window writes it
+    char code[JOIN_CODE_SIZE];  // the host's join code; empty: it has none
     char lines[3][40];   // what the window says of the network, for the player at this machine
     bool shown;          // the lines are for the window: the labels show them from now on
     bool ended_note;     // a network match just ended: its last lines stay a while in the lobby
@@ -108,12 +111,15 @@ struct NetPlay {
     uint32_t sent_ms;     // when this machine last sent its presses
     char peer_fault[96];  // what the peer sent that no honest peer could, for the line; empty: nothing
     uint32_t looked_ms;   // when this machine last read what the network brought
+    unsigned char secret[8];  // the join code's secret, for the key exchange; secret_size 0: no code
+    int32_t secret_size;
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
                 stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0), looked_ms(0)
     {
         peer_fault[0] = '\0';
         address[0] = '\0';
+        code[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';
     }
 };
