@@ -3,9 +3,11 @@
 // which --join arguments are codes, and which are a host's name or address.
 #include "game/net/join_code.h"
 #include "game/net/wire.h"
+#include "gfx/font.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,6 +176,50 @@ TEST(JoinCode, LookAlikesCapitalsAndBlanksReadAsTheCode)
         ch = static_cast<char>(std::tolower(ch));
     ASSERT_EQ(join_code_read(small.c_str(), &back), JOIN_READ_OK);
     expect_same(c, back);
+}
+
+// The outline the game's font draws for a character.
+std::vector<std::pair<int, int>> outline(char c)
+{
+    Sint16 x[GLYPH_MAX_POINTS], y[GLYPH_MAX_POINTS];
+    const int n = glyph_points(static_cast<unsigned char>(c), 0, 0, 4, 0, x, y);
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < n; ++i)
+        points.emplace_back(x[i], y[i]);
+    return points;
+}
+
+// The window shows a code in the game's font: no two symbols look alike there, and every letter
+// or digit a player reads off the window is read as the symbol drawn so.
+TEST(JoinCode, WhatTheWindowDrawsReadsBackAsTheSymbolDrawn)
+{
+    glyphs_init();
+    for (const char* a = ALPHABET; *a; ++a) {
+        ASSERT_FALSE(outline(*a).empty()) << *a;
+        for (const char* b = a + 1; *b; ++b)
+            EXPECT_NE(outline(*a), outline(*b)) << *a << " and " << *b << " look alike";
+    }
+    for (char c = 'a'; c <= 'z'; ++c) {
+        const char* drawn_as = nullptr;
+        for (const char* a = ALPHABET; *a; ++a)
+            if (outline(*a) == outline(c))
+                drawn_as = a;
+        ASSERT_NE(drawn_as, nullptr) << c << " looks like no symbol";
+        // A code holding that symbol, with c typed for it wherever it stands.
+        for (uint32_t k = 1;; ++k) {
+            const JoinCode original = direct(k * 2654435761u, static_cast<uint16_t>(k), "\x01\x23\x45\x67\x89");
+            std::string code = written(original);
+            if (code.find(*drawn_as) == std::string::npos) {
+                ASSERT_LT(k, 1000u);
+                continue;
+            }
+            std::replace(code.begin(), code.end(), *drawn_as, c);
+            JoinCode back{};
+            ASSERT_EQ(join_code_read(code.c_str(), &back), JOIN_READ_OK) << c << " in " << code;
+            expect_same(original, back);
+            break;
+        }
+    }
 }
 
 // --join's argument is a code only when it has no '.' or ':', nothing but the code's symbols,
