@@ -263,13 +263,8 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         }
         if (desktop && (strcmp(argv[i], "--join") == 0 || strncmp(argv[i], "--join=", 7) == 0)) {
             const JoinRead code = argv[i][6] == '=' ? join_code_read(argv[i] + 7, &o->join_code) : JOIN_READ_NOT_A_CODE;
-            if (code == JOIN_READ_MISTYPED) {
-                // One line, before any packet: the player has only the code to look at again.
-                char shown[OPTIONS_ECHO_SIZE];
-                options_echo(argv[i], shown);
-                fprintf(stderr, "klavix: %s: not a join code (mistyped?)\n", shown);
-                return 2;
-            }
+            if (code == JOIN_READ_MISTYPED)  // before any packet: only the code needs looking at again
+                return refuse_after(argv[i], ": not a join code (mistyped?)", desktop);
             if (argv[i][6] == '=')
                 o->by_code = code == JOIN_READ_OK;
             if (o->by_code) {

@@ -38,7 +38,7 @@ struct Options {
 // effects and colours), the handheld knows them not. Returns -1 when the game should start; otherwise the
 // exit status the program should end with at once: 0 after --help printed the usage on standard
 // output (1 when it could not be written), 2 after a line naming the argument it cannot take and
-// the usage on standard error, or after the one line of a mistyped join code. Called by the main routine before anything is opened.
+// the usage on standard error (a mistyped join code among them). Called by the main routine before anything is opened.
 int options_read(int argc, char** argv, Options* o, bool desktop);
 
 // An argument as a line echoes it: whole when short, else its first 60 characters and "...".

@@ -70,8 +70,8 @@ struct Listener {
     }
 };
 
-// A code with one symbol changed, or two neighbours swapped, is one line on standard error and
-// status 2, and not a datagram goes to the address it holds; the same code typed right sends
+// A code with one symbol changed, or two neighbours swapped, is one line on standard error (the
+// usage after it, as for any argument the game cannot take) and status 2, and not a datagram goes to the address it holds; the same code typed right sends
 // there at once.
 TEST_F(JoinCodes, AMistypedCodeIsOneLineAndStatusTwoBeforeAnyPacket)
 {
@@ -95,7 +95,10 @@ TEST_F(JoinCodes, AMistypedCodeIsOneLineAndStatusTwoBeforeAnyPacket)
         Game& g = start(typed == changed ? "changed" : "swapped", {"--join=" + typed});
         ASSERT_TRUE(wait_end(g, 30));
         EXPECT_TRUE(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 2) << g.errors();
-        EXPECT_EQ(g.errors(), "klavix: --join=" + typed + ": not a join code (mistyped?)\n");
+        const std::string errors = g.errors();
+        EXPECT_EQ(errors.substr(0, errors.find('\n') + 1), "klavix: --join=" + typed + ": not a join code (mistyped?)\n");
+        EXPECT_EQ(errors.find("usage: klavix"), errors.find('\n') + 1) << "the usage follows the line";
+        EXPECT_FALSE(g.says("joining")) << errors;
         EXPECT_EQ(host.datagrams(), 0) << "a mistyped code sent a packet";
     }
     // Typed right, the code's address and port hear the joiner.
