@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -38,6 +41,23 @@ std::string host_code(const Game& host)
     if (at == std::string::npos || errors.find('\n', at) == std::string::npos)
         return "";
     return errors.substr(at + key.size(), errors.find('\n', at) - at - key.size());
+}
+
+// This machine's IPv4 addresses on interfaces that are up, loopback's apart.
+std::set<uint32_t> own_addresses()
+{
+    std::set<uint32_t> found;
+    ifaddrs* all = nullptr;
+    if (getifaddrs(&all) != 0)
+        return found;
+    for (const ifaddrs* i = all; i; i = i->ifa_next)
+        if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) && !(i->ifa_flags & IFF_LOOPBACK)) {
+            sockaddr_in in{};
+            std::memcpy(&in, i->ifa_addr, sizeof in);
+            found.insert(ntohl(in.sin_addr.s_addr));
+        }
+    freeifaddrs(all);
+    return found;
 }
 
 // A UDP socket on a loopback port, standing where a host would be, that counts what comes.
@@ -116,18 +136,22 @@ TEST_F(JoinCodes, AJoinerGivenTheHostsCodePlaysTheHost)
 {
     Game& host = start("host", {host_arg(), "--computer"});
     ASSERT_TRUE(wait_for(host, "klavix: join code ", 20)) << host.errors();
-    ASSERT_TRUE(wait_for(host, "\n", 5));
-    std::string code;
-    for (int tries = 0; tries < 100 && code.empty(); ++tries) {
-        code = host_code(host);
+    std::string code = host_code(host);
+    for (int tries = 0; tries < 100 && code.empty(); ++tries) {  // the line may be under way
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        code = host_code(host);
     }
     ASSERT_FALSE(code.empty()) << host.errors();
     JoinCode c{};
     ASSERT_EQ(join_code_read(code.c_str(), &c), JOIN_READ_OK) << code;
     EXPECT_EQ(c.kind, JOIN_DIRECT);
     EXPECT_EQ(c.port, port);
-    EXPECT_NE(c.address, 0u);
+    // The host's own address on its network, or loopback's on a machine without one.
+    const std::set<uint32_t> own = own_addresses();
+    if (own.empty())
+        EXPECT_EQ(c.address, LOOPBACK);
+    else
+        EXPECT_TRUE(own.count(c.address)) << "the code holds an address not this machine's: " << std::hex << c.address;
     EXPECT_LE(code.size(), 24u);
 
     c.address = LOOPBACK;
