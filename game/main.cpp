@@ -117,6 +117,7 @@ bool start_up()
     start.join = options.join;
     start.port = options.net_port;
     start.join_address = options.join_address;
+    start.code = options.by_code ? &options.join_code : 0;
     if (!netplay_start(&netplay, start, &computers[0], recordings_for_network(&recordings)))
         return false;
     sources.net = &netplay;

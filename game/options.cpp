@@ -37,9 +37,12 @@ const char* const DESKTOP_USAGE[] = {
     "  --no-sounds         no sound effects this time (crash, countdown, match over)",
     "  --colours=contrast  trail colours told apart with any colour vision",
     "  --colours=classic   green and yellow trails (the default)",
-    "       klavix [--host[=PORT] | --join[=ADDRESS[:PORT]]] [--computer]",
-    "  --host              waits for an opponent over the network (port 27650); this seat is pim",
+    "       klavix [--host[=PORT] | --join[=ADDRESS[:PORT] | =CODE]] [--computer]",
+    "  --host              waits for an opponent over the network (port 27650); this seat is pim,",
+    "                      and it prints the join code to give the opponent",
     "  --join=ADDRESS      plays the host at ADDRESS; this seat is draxel",
+    "  --join=CODE         plays the host whose join code is CODE (a host's name that looks like",
+    "                      a code is given with a dot at its end: --join=NAME.)",
     "  --join              looks for a host on the local network",
     "                      (--computer then plays this machine's seat)",
     "The game's own keys: Esc pauses (and leaves a replay), F5 watches the last match,",
@@ -209,6 +212,8 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
     o->join = false;
     o->net_port = NOT_GIVEN;
     o->join_address[0] = '\0';
+    o->by_code = false;
+    memset(&o->join_code, 0, sizeof o->join_code);
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             usage(stdout, desktop);
@@ -257,6 +262,15 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
             continue;
         }
         if (desktop && (strcmp(argv[i], "--join") == 0 || strncmp(argv[i], "--join=", 7) == 0)) {
+            const JoinRead code = argv[i][6] == '=' ? join_code_read(argv[i] + 7, &o->join_code) : JOIN_READ_NOT_A_CODE;
+            if (code == JOIN_READ_MISTYPED)  // before any packet: only the code needs looking at again
+                return refuse_after(argv[i], ": not a join code (mistyped?)", desktop);
+            if (argv[i][6] == '=')
+                o->by_code = code == JOIN_READ_OK;
+            if (o->by_code) {
+                o->join = true;
+                continue;
+            }
             if (argv[i][6] == '=' && ipv6_literal(argv[i] + 7))
                 return refuse_after(argv[i], ": IPv6 is not supported; give an IPv4 address or a name", desktop);
             if (argv[i][6] == '=' && !read_join(argv[i] + 7, o))

@@ -3,6 +3,8 @@
 // on a desktop also the music, the sound effects and the trail colours for this run.
 #pragma once
 
+#include "game/net/join_code.h"
+
 #include <stdint.h>
 
 enum { NOT_GIVEN = -1 };
@@ -23,18 +25,20 @@ struct Options {
     bool no_sounds;          // --no-sounds: no sound effects this run, whatever is remembered
     int32_t colours;         // ColourScheme, or NOT_GIVEN
     // Network play (a desktop's): --host[=PORT] waits for an opponent, --join=ADDRESS[:PORT]
-    // joins one, --join alone looks for a host on the local network.
+    // or --join=CODE joins one, --join alone looks for a host on the local network.
     bool host;
     bool join;
     int32_t net_port;         // the port given, or NOT_GIVEN
-    char join_address[256];  // the address given with --join; empty: look for a host
+    char join_address[256];  // the address given with --join; empty: look for a host or join by code
+    bool by_code;            // --join=CODE: join_code says whom to join
+    JoinCode join_code;
 };
 
 // Reads the arguments into *o; the desktop takes the options that only it has (music, sound
 // effects and colours), the handheld knows them not. Returns -1 when the game should start; otherwise the
 // exit status the program should end with at once: 0 after --help printed the usage on standard
 // output (1 when it could not be written), 2 after a line naming the argument it cannot take and
-// the usage on standard error. Called by the main routine before anything is opened.
+// the usage on standard error (a mistyped join code among them). Called by the main routine before anything is opened.
 int options_read(int argc, char** argv, Options* o, bool desktop);
 
 // An argument as a line echoes it: whole when short, else its first 60 characters and "...".

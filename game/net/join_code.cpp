@@ -21,33 +21,33 @@ enum {
 
 const int ADDRESS_BITS = 32, PORT_BITS = 16, ROOM_BITS = 32, SECRET_BITS = 8 * JOIN_SECRET_BYTES;
 
-// The symbols before the check of a code holding bits of content, all bits beyond them zero.
+// The symbols before the check of a code of that many bits of content; the bits beyond them
+// are clear.
 int data_symbols(int bits)
 {
     return (bits + 4) / 5;
 }
 
-// Multiplication by 2 in the field of 32 elements (x^5 + x^2 + 1): the check's weight, whose
-// every power differs from 1 at the distances a swap of neighbours makes.
+// Multiplication by 2 in the field of 32 elements (x^5 + x^2 + 1), where adding is XOR.
 int times_two(int v)
 {
     v <<= 1;
     return v & 32 ? v ^ 0x25 : v;
 }
 
-// The check over the symbols' values: Horner's sum of each symbol times a power of 2 in that
-// field, and the one symbol that brings the whole code's sum to zero. A changed symbol changes the
-// sum by its difference times a nonzero power; two neighbours swapped change it by their
-// difference times a power times 3, nonzero too.
+// The check symbol: the one that makes the sum of every symbol times a power of 2 in that field,
+// the check's power 1, zero. A changed symbol changes the sum by its difference times a power of
+// 2, never zero; two neighbours swapped change it by their difference times a power times 3,
+// never zero either.
 int check_of(const int* values, int n)
 {
     int sum = 0;
     for (int i = 0; i < n; ++i)
         sum = times_two(sum) ^ values[i];
-    return times_two(sum);  // sum * 2 + check == 0, and adding is XOR in this field
+    return times_two(sum);
 }
 
-// A bit string of up to 100 bits, first bit in the top of the first symbol.
+// A code's bits, the first in the top bit of the first symbol.
 struct Bits {
     int values[JOIN_CODE_SYMBOLS];
     int used;  // bits written or read so far
@@ -70,7 +70,7 @@ struct Bits {
     }
 };
 
-// A typed character's symbol value, -1 for a blank or '-', -2 for anything else.
+// A typed character's symbol, -1 for a blank or '-', -2 for anything a code never holds.
 int value_of(char c)
 {
     if (c == ' ' || c == '-')
@@ -88,7 +88,7 @@ int value_of(char c)
     return at ? static_cast<int>(at - ALPHABET) : -2;
 }
 
-// The content's bits for a kind's tag, without the check.
+// The bits of content of a kind's tag before the check; 0 for a tag no code has.
 int content_bits(int tag)
 {
     switch (tag) {
@@ -115,7 +115,7 @@ void join_code_write(const JoinCode& code, char out[JOIN_CODE_SIZE])
         b.put(code.secret[i], 8);
     const int n = data_symbols(content_bits(tag));
     b.values[n] = check_of(b.values, n);
-    size_t w = 0;
+    int w = 0;
     for (int i = 0; i <= n; ++i) {
         if (i > 0 && i % 4 == 0)
             out[w++] = '-';
@@ -128,32 +128,26 @@ JoinRead join_code_read(const char* text, JoinCode* code)
 {
     Bits b;
     int n = 0;
-    bool too_long = false;
     for (const char* c = text; *c; ++c) {
         const int v = value_of(*c);
         if (v == -2)
             return JOIN_READ_NOT_A_CODE;
-        if (v < 0)
-            continue;
-        if (n < JOIN_CODE_SYMBOLS)
+        if (v >= 0 && n < JOIN_CODE_SYMBOLS)
             b.values[n] = v;
-        else
-            too_long = true;
-        ++n;
+        n += v >= 0;
     }
     if (n < SHORTEST_SHAPE)
         return JOIN_READ_NOT_A_CODE;
-    if (too_long || check_of(b.values, n - 1) != b.values[n - 1])
+    if (n > JOIN_CODE_SYMBOLS || check_of(b.values, n - 1) != b.values[n - 1])
         return JOIN_READ_MISTYPED;
     const int tag = static_cast<int>(b.take(TAG_BITS));
     const int bits = content_bits(tag);
     if (bits == 0 || data_symbols(bits) != n - 1)
         return JOIN_READ_MISTYPED;
-    // The bits after the content fill the last symbol: a code this game writes has them clear.
-    Bits rest = b;
-    rest.used = bits;
-    if (rest.take(5 * (n - 1) - bits) != 0)
-        return JOIN_READ_MISTYPED;
+    Bits spare = b;
+    spare.used = bits;
+    if (spare.take(5 * (n - 1) - bits) != 0)
+        return JOIN_READ_MISTYPED;  // a code this game wrote has the last symbol's spare bits clear
     JoinCode c;
     memset(&c, 0, sizeof c);
     c.kind = tag == TAG_ROOM ? JOIN_ROOM : JOIN_DIRECT;
@@ -161,7 +155,10 @@ JoinRead join_code_read(const char* text, JoinCode* code)
         c.room = b.take(ROOM_BITS);
     else
         c.address = b.take(ADDRESS_BITS);
-    c.port = static_cast<uint16_t>(tag == TAG_DIRECT ? b.take(PORT_BITS) : tag == TAG_ROOM ? 0 : JOIN_DEFAULT_PORT);
+    if (tag == TAG_DIRECT)
+        c.port = static_cast<uint16_t>(b.take(PORT_BITS));
+    else if (tag == TAG_DIRECT_DEFAULT_PORT)
+        c.port = JOIN_DEFAULT_PORT;
     for (int i = 0; i < JOIN_SECRET_BYTES; ++i)
         c.secret[i] = static_cast<unsigned char>(b.take(8));
     *code = c;

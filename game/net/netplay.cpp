@@ -11,6 +11,7 @@
 #include "game/rules/input.h"
 #include "game/rules/stand.h"
 #include "platform/display.h"
+#include "platform/net_local.h"
 #include "platform/say.h"
 #include "platform/seats.h"
 
@@ -342,9 +343,11 @@ bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const Net
 {
     np->computer = computer;
     np->rec = rec;
+    np->secret_size = 0;
+    memset(np->secret, 0, sizeof np->secret);
     if (!o.host && !o.join)
         return true;
-    const uint16_t port = static_cast<uint16_t>(o.port < 0 ? NET_PORT : o.port);
+    const uint16_t port = static_cast<uint16_t>(o.code ? o.code->port : o.port < 0 ? NET_PORT : o.port);
     np->port = port;
     np->net.largest = NET_DATAGRAM_MAX;
     char why[160];
@@ -356,6 +359,25 @@ bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const Net
             return false;
         }
         say("waiting for an opponent on port %u", static_cast<unsigned>(port));
+        // The code's address is this machine's own on its network until a better one is known.
+        uint32_t here = 0;
+        if (net_random(np->secret, JOIN_SECRET_BYTES) && net_local_address(&here)) {
+            np->secret_size = JOIN_SECRET_BYTES;
+            netplay_host_code(np, here, port);
+        }
+    } else if (o.code) {
+        memcpy(np->secret, o.code->secret, JOIN_SECRET_BYTES);
+        np->secret_size = JOIN_SECRET_BYTES;
+        const uint32_t a = o.code->address;
+        char address[16];
+        snprintf(address, sizeof address, "%u.%u.%u.%u", static_cast<unsigned>(a >> 24),
+                 static_cast<unsigned>(a >> 16 & 255), static_cast<unsigned>(a >> 8 & 255), static_cast<unsigned>(a & 255));
+        if (!net_join(&np->net, address, port, why, sizeof why)) {
+            say("%s", why);
+            return false;
+        }
+        say("joining %s on port %u", address, static_cast<unsigned>(port));
+        window_text(address, np->address, sizeof np->address);
     } else if (!*o.join_address) {
         // Asked while the frames run, so the window says so and the quit chord ends it.
         if (!net_find(&np->net, port, wire_beacon(), why, sizeof why)) {

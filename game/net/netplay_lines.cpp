@@ -5,6 +5,7 @@
 #include "platform/seats.h"
 
 #include <stdio.h>
+#include <string.h>
 
 void window_text(const char* in, char* out, size_t capacity)
 {
@@ -25,6 +26,18 @@ void tell(NetPlay* np, const char* line, const char* shown, const char* second, 
     np->shown = true;
 }
 
+void netplay_host_code(NetPlay* np, uint32_t address, uint16_t port)
+{
+    JoinCode c;
+    memset(&c, 0, sizeof c);
+    c.kind = JOIN_DIRECT;
+    c.address = address;
+    c.port = port;
+    memcpy(c.secret, np->secret, JOIN_SECRET_BYTES);
+    join_code_write(c, np->code);
+    say("join code %s", np->code);
+}
+
 void tell_window(NetPlay* np, World& w)
 {
     char (*l)[40] = np->lines;
@@ -38,6 +51,13 @@ void tell_window(NetPlay* np, World& w)
         snprintf(l[0], sizeof l[0], "looking for a host");
         snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));
         snprintf(l[2], sizeof l[2], "you play %s", me);
+    } else if (np->phase == NETPLAY_WAITING && np->net.hosting && np->code[0]) {
+        // The code in the middle line, its groups apart by blanks: the font has no '-'.
+        char code[JOIN_CODE_SIZE];
+        window_text(np->code, code, sizeof code);
+        snprintf(l[0], sizeof l[0], "%s", np->refused ? "refused another version" : "waiting for an opponent");
+        snprintf(l[1], sizeof l[1], "code %s", code);
+        snprintf(l[2], sizeof l[2], "you play %s on port %u", me, static_cast<unsigned>(np->port));
     } else if (np->phase == NETPLAY_WAITING && np->net.hosting) {
         snprintf(l[0], sizeof l[0], "%s", np->refused ? "refused another version" : "waiting for an opponent");
         snprintf(l[1], sizeof l[1], "on port %u", static_cast<unsigned>(np->port));

@@ -14,5 +14,10 @@ void window_text(const char* in, char* out, size_t capacity);
 // ends or cannot begin.
 void tell(NetPlay* np, const char* line, const char* shown, const char* second, const char* third);
 
+// Makes the host's join code of address (its first byte in the top bits), port and the secret
+// drawn at start, says it in one line on standard error and keeps it for the window. Called when
+// hosting starts, and again whenever a better address for the code is known.
+void netplay_host_code(NetPlay* np, uint32_t address, uint16_t port);
+
 // The window's lines for what the network is doing now. Called at every network frame's top.
 void tell_window(NetPlay* np, World& w);

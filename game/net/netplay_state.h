@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/computer/computer.h"
+#include "game/net/join_code.h"
 #include "game/net/rollback.h"
 #include "game/net/wire.h"
 
@@ -30,8 +31,9 @@ struct NetStart {
     bool join;                 // --join: join a host
     int32_t port;              // the port given, or a negative number for the game's own
     const char* join_address;  // the address given with --join; empty: look for a host
+    const JoinCode* code;      // --join=CODE: the host's address, port and secret; null: none
 
-    NetStart() : host(false), join(false), port(-1), join_address("") {}
+    NetStart() : host(false), join(false), port(-1), join_address(""), code(0) {}
 };
 
 enum NetPhase {
@@ -93,6 +95,7 @@ struct NetPlay {
     uint32_t leave_ms;   // when a run that cannot play over the network ends
     bool unjoined;       // it ends for a host that never answered: a failed run
     char address[24];    // the joined host's address as the window writes it
+    char code[JOIN_CODE_SIZE];  // the host's join code; empty: it has none
     char lines[3][40];   // what the window says of the network, for the player at this machine
     bool shown;          // the lines are for the window: the labels show them from now on
     bool ended_note;     // a network match just ended: its last lines stay a while in the lobby
@@ -118,6 +121,7 @@ struct NetPlay {
         memset(secret, 0, sizeof secret);
         peer_fault[0] = '\0';
         address[0] = '\0';
+        code[0] = '\0';
         lines[0][0] = lines[1][0] = lines[2][0] = '\0';
     }
 };

@@ -292,7 +292,10 @@ TEST(BadInputs, CommandLinesItCannotTakeAreToldInOneLine)
         {true, "--join=[::1]:27650", "klavix: --join=[::1]:27650" + no_ipv6},
         {true, "--join=fe80::1:27650", "klavix: --join=fe80::1:27650" + no_ipv6},
         {true, "--join=2001:db8::7", "klavix: --join=2001:db8::7" + no_ipv6},
-        {true, "--join=" + huge, "klavix: " + cut("--join=" + huge) + ": give an address, and a port from 1 to 65535 after a colon"},
+        {true, "--join=" + huge + ".lan", "klavix: " + cut("--join=" + huge) + ": give an address, and a port from 1 to 65535 after a colon"},
+        // Letters of a join code alone are taken for one, however many.
+        {true, "--join=" + huge, "klavix: " + cut("--join=" + huge) + ": not a join code (mistyped?)"},
+        {true, "--join=abcd-efgh-jklm-npqr", "klavix: --join=abcd-efgh-jklm-npqr: not a join code (mistyped?)"},
         {true, "--join=" + huge + "::1", "klavix: " + cut("--join=" + huge) + no_ipv6},
         {true, "--join=host:" + digits, "klavix: " + cut("--join=host:" + digits) + ": give an address, and a port from 1 to 65535 after a colon"},
         {true, "--host=" + digits, "klavix: " + cut("--host=" + digits) + ": a port is a number from 1 to 65535"},

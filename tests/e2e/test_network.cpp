@@ -483,7 +483,7 @@ TEST_F(Network, AJoinerWithoutAnAddressFindsTheHostByBroadcast)
 
 // Before anyone connects, the window tells the one player at each machine what the network is
 // doing, in the band of the seat the other machine plays, turned toward this machine's player,
-// beside this player's own steering keys: a host waiting on its port, a joiner joining, a joiner
+// beside this player's own steering keys: a host waiting on its port with its join code, a joiner joining, a joiner
 // looking for a host. Each screen against the game's own drawing of those lines, in the label bands.
 TEST_F(Network, TheWindowSaysWhatTheNetworkIsDoing)
 {
@@ -517,7 +517,18 @@ TEST_F(Network, TheWindowSaysWhatTheNetworkIsDoing)
                          {"KLAVIX_QUIT_AT_FRAME", std::to_string(SHOT + 1)}});
         ASSERT_TRUE(wait_end(g, 30));
         EXPECT_TRUE(WIFEXITED(g.status) && WEXITSTATUS(g.status) == 0) << g.errors();
-        expect_net_lines(shots / ("frame-" + std::to_string(SHOT) + ".bmp"), c.seat, c.lines, c.seat ? DRAXEL_KEYS : PIM_KEYS);
+        std::array<std::string, 3> lines = c.lines;
+        if (c.seat == 0) {
+            // The host's code, drawn at start, stands in the middle line, its groups apart by blanks.
+            const std::string key = "klavix: join code ";
+            const std::string errors = g.errors();
+            const size_t at = errors.find(key);
+            ASSERT_NE(at, std::string::npos) << errors;
+            std::string code = errors.substr(at + key.size(), errors.find('\n', at) - at - key.size());
+            std::replace(code.begin(), code.end(), '-', ' ');
+            lines = {"waiting for an opponent", "code " + code, "you play pim on port " + p};
+        }
+        expect_net_lines(shots / ("frame-" + std::to_string(SHOT) + ".bmp"), c.seat, lines, c.seat ? DRAXEL_KEYS : PIM_KEYS);
     }
     SDL_Quit();
 }
