@@ -79,7 +79,10 @@ struct Igd {
 bool igd_find(Igd* g)
 {
     int error = 0;
-    UPNPDev* devices = upnpDiscover(DISCOVER_MS, 0, 0, UPNP_LOCAL_PORT_ANY, 0, 2, &error);
+    // The router's own device type alone: the library waits the whole delay for each type it
+    // searches, and every IGD answers a search for the first version of its type.
+    UPNPDev* devices = upnpDiscoverDevice("urn:schemas-upnp-org:device:InternetGatewayDevice:1", DISCOVER_MS, 0, 0,
+                                          UPNP_LOCAL_PORT_ANY, 0, 2, &error);
     if (!devices)
         return false;
 #if MINIUPNPC_API_VERSION >= 18
@@ -204,7 +207,8 @@ void* asking(void* arg)
     natpmp_t pmp;
     memset(&pmp, 0, sizeof pmp);
     const bool natpmp = how == PORTMAP_NONE && !stopping(m) && initnatpmp(&pmp, 0, 0) == 0;
-    const uint32_t deadline = began + ANSWER_MS;
+    // Whatever UPnP's search took, NAT-PMP gets a moment of its own.
+    const uint32_t deadline = static_cast<int32_t>(began + ANSWER_MS - now_ms()) > 500 ? began + ANSWER_MS : now_ms() + 500;
     if (natpmp && natpmp_outside(m, &pmp, deadline, &address)) {
         if (portmap_carrier_address(address))
             how = PORTMAP_CARRIER;
@@ -231,7 +235,9 @@ void* asking(void* arg)
         FreeUPNPUrls(&igd.urls);
     if (natpmp)
         closenatpmp(&pmp);
-    publish(m, PORTMAP_OFF, 0, 0);
+    // A mapping given back is no more; an answer that there was none stays for the line.
+    if (how == PORTMAP_UPNP || how == PORTMAP_NATPMP)
+        publish(m, PORTMAP_OFF, 0, 0);
     return 0;
 }
 
