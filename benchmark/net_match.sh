@@ -15,6 +15,8 @@ proxy=$build/tools/net_proxy
 out=$build/net-match
 [ -x "$game" ] && [ -x "$proxy" ] || { echo "net_match.sh: no $game or $proxy (targets klavix, net_proxy)"; exit 1; }
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# The host leaves the machine's router alone: the match runs on loopback.
+export KLAVIX_NO_PORT_MAPPING=1
 FRAME_RATE=40
 port=$((33000 + ($$ % 2000) * 4))  # each play the next four ports up
 rm -rf "$out"

@@ -17,6 +17,9 @@
 #include "gfx/pictures.h"
 #include "platform/host.h"
 #include "platform/launcher.h"
+#if KLAVIX_NETWORK
+#include "platform/portmap.h"
+#endif
 #include "platform/replay_files.h"
 #include "platform/sound.h"
 
@@ -50,6 +53,7 @@ Replay replay;  // --replay's, read whole before anything opens
 SDL_Surface* splash_picture = NULL;  // shown once, kept like every other start-up object
 #if KLAVIX_NETWORK
 NetPlay netplay;
+PortMap mapping;  // the home router's forwarding of the hosted port
 #endif
 
 void computers_start()
@@ -65,6 +69,7 @@ void leave()
     bool played = true;
 #if KLAVIX_NETWORK
     played = netplay_leave(&netplay, world);
+    portmap_stop(&mapping);
 #endif
     launcher_handoff(recordings_leave(&recordings) && played ? 0 : 1);
 }
@@ -120,6 +125,10 @@ bool start_up()
     start.code = options.by_code ? &options.join_code : 0;
     if (!netplay_start(&netplay, start, &computers[0], recordings_for_network(&recordings)))
         return false;
+    // The router is asked meanwhile: hosting never waits for it.
+    if (options.host)
+        portmap_start(&mapping, netplay.port);
+    netplay.mapping = &mapping;
     sources.net = &netplay;
     sources.kind = netplay_on(&netplay) ? SOURCE_NET : sources.kind;
 #endif
@@ -160,6 +169,14 @@ int main(int argc, char** argv)
         std::exit(1);
 
     for (;;) {
+#if KLAVIX_NETWORK
+        // The router's answer is told when it comes; once the game hosts no more (its network
+        // match ended), the router closes the port again.
+        if (netplay_on(&netplay))
+            portmap_tell(&mapping);
+        else
+            portmap_stop(&mapping);
+#endif
         // The top of the frame: what the last frame's read asked for is made now, before anything
         // runs (a change of who plays, the pause, a display switch), as the handheld's frame
         // loop leaves its own input to the input step after the lobby step.

@@ -36,6 +36,8 @@ struct NetStart {
     NetStart() : host(false), join(false), port(-1), join_address(""), code(0) {}
 };
 
+struct PortMap;
+
 enum NetPhase {
     NETPLAY_OFF,       // no network: the run plays at one machine
     NETPLAY_FINDING,   // a joiner asks the local network who hosts
@@ -114,9 +116,10 @@ struct NetPlay {
     uint32_t looked_ms;   // when this machine last read what the network brought
     unsigned char secret[8];  // the join code's secret, for the key exchange; secret_size 0: no code
     int32_t secret_size;
+    PortMap* mapping;     // the router's forwarding of a host's port (start-up's), for the address a joiner is told
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0), looked_ms(0), secret_size(0)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0), looked_ms(0), secret_size(0), mapping(0)
     {
         memset(secret, 0, sizeof secret);
         peer_fault[0] = '\0';

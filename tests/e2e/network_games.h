@@ -140,6 +140,8 @@ protected:
             {"ASAN_OPTIONS", "verify_asan_link_order=0"},
             {"XDG_DATA_HOME", (g.dir / "data").string()},
             {"XDG_CONFIG_HOME", (g.dir / "config").string()},
+            // A host leaves the machine's own router alone: these games talk on loopback only.
+            {"KLAVIX_NO_PORT_MAPPING", "1"},
         };
         for (const auto& [k, v] : env)
             vars[k] = v;

@@ -77,7 +77,9 @@ pkg-config|install ok installed|
 libsdl-gfx1.2-dev|install ok installed|
 libsdl-mixer1.2-dev|install ok installed|
 libsdl-image1.2-dev|install ok installed|
-libenet-dev|install ok installed|'
+libenet-dev|install ok installed|
+libminiupnpc-dev|install ok installed|
+libnatpmp-dev|install ok installed|'
 
 cp "$work/sudo" "$work/bin/sudo"
 # check NAME WANT: install-deps run over the database $base plus standard input; WANT is the
