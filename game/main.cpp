@@ -123,6 +123,8 @@ bool start_up()
     start.port = options.net_port;
     start.join_address = options.join_address;
     start.code = options.by_code ? &options.join_code : 0;
+    start.meet_address = options.meet_address;
+    start.meet_port = options.meet_port;
     if (!netplay_start(&netplay, start, &computers[0], recordings_for_network(&recordings)))
         return false;
     // The router is asked meanwhile: hosting never waits for it.
@@ -172,10 +174,15 @@ int main(int argc, char** argv)
 #if KLAVIX_NETWORK
         // The router's answer is told when it comes; once the game hosts no more (its network
         // match ended), the router closes the port again.
-        if (netplay_on(&netplay))
+        if (netplay_on(&netplay)) {
             portmap_tell(&mapping);
-        else
+            uint32_t address;
+            uint16_t port;
+            if (portmap_public(&mapping, &address, &port))
+                netplay_public_address(&netplay, address, port);
+        } else {
             portmap_stop(&mapping);
+        }
 #endif
         // The top of the frame: what the last frame's read asked for is made now, before anything
         // runs (a change of who plays, the pause, a display switch), as the handheld's frame

@@ -44,6 +44,8 @@ const char* const DESKTOP_USAGE[] = {
     "  --join=CODE         plays the host whose join code is CODE (a host's name that looks like",
     "                      a code is given with a dot at its end: --join=NAME.)",
     "  --join              looks for a host on the local network",
+    "  --meet=ADDRESS[:PORT] with --host or --join=CODE: meet through that meeting point",
+    "                      (klavix-meet, port 27651), for play across the internet",
     "                      (--computer then plays this machine's seat)",
     "The game's own keys: Esc pauses (and leaves a replay), F5 watches the last match,",
     "  F11 switches fullscreen, M switches the music; in a replay Space pauses, Right steps,",
@@ -153,6 +155,18 @@ bool read_join(const char* text, Options* o)
     return true;
 }
 
+// Reads --meet's ADDRESS[:PORT] as --join's.
+bool read_meet(const char* text, Options* o)
+{
+    const char* colon = strrchr(text, ':');
+    const size_t length = colon ? static_cast<size_t>(colon - text) : strlen(text);
+    if (length == 0 || length >= sizeof o->meet_address || (colon && !read_port(colon + 1, &o->meet_port)))
+        return false;
+    memcpy(o->meet_address, text, length);
+    o->meet_address[length] = '\0';
+    return true;
+}
+
 // The file named by an argument that starts with prefix, or null when it does not.
 const char* file_after(const char* arg, const char* prefix, size_t prefix_size)
 {
@@ -214,6 +228,8 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
     o->join_address[0] = '\0';
     o->by_code = false;
     memset(&o->join_code, 0, sizeof o->join_code);
+    o->meet_address[0] = '\0';
+    o->meet_port = NOT_GIVEN;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             usage(stdout, desktop);
@@ -278,6 +294,13 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
             o->join = true;
             continue;
         }
+        if (desktop && strncmp(argv[i], "--meet=", 7) == 0) {
+            if (ipv6_literal(argv[i] + 7))
+                return refuse_after(argv[i], ": IPv6 is not supported; give an IPv4 address or a name", desktop);
+            if (!read_meet(argv[i] + 7, o))
+                return refuse_after(argv[i], ": give an address, and a port from 1 to 65535 after a colon", desktop);
+            continue;
+        }
         const Argument* known = 0;
         for (size_t k = 0; k < sizeof ARGUMENTS / sizeof ARGUMENTS[0]; ++k)
             if (strcmp(argv[i], ARGUMENTS[k].text) == 0 && (desktop || !ARGUMENTS[k].desktop_only))
@@ -303,6 +326,10 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         return options_refuse("--demo plays both seats itself; leave out --computer", "", desktop);
     if (o->host && o->join)
         return options_refuse("--host and --join each choose a side; give one of them", "", desktop);
+    if (o->meet_address[0] && !o->host && !(o->join && o->by_code))
+        return options_refuse("--meet is for --host, or for --join with a join code", "", desktop);
+    if (o->join && o->by_code && o->join_code.kind == JOIN_ROOM && !o->meet_address[0])
+        return options_refuse("this join code names a room at a meeting point: give the host's --meet=ADDRESS too", "", desktop);
     if ((o->host || o->join) && (o->demo || o->replay))
         return options_refuse("a network match is played, not shown: leave out --demo and --replay", "", desktop);
     if ((o->host || o->join) && o->computer_seat != NO_SEAT)

@@ -32,6 +32,8 @@ struct Options {
     char join_address[256];  // the address given with --join; empty: look for a host or join by code
     bool by_code;            // --join=CODE: join_code says whom to join
     JoinCode join_code;
+    char meet_address[256];  // --meet=ADDRESS[:PORT]: the meeting point both machines use; empty: none
+    int32_t meet_port;       // its port, or NOT_GIVEN
 };
 
 // Reads the arguments into *o; the desktop takes the options that only it has (music, sound

@@ -22,7 +22,23 @@ void request(const MeetClient* c, int32_t kind, uint32_t to, uint16_t to_port, M
     memcpy(m.nonce, c->nonce, MEET_NONCE_BYTES);
     out->to = to;
     out->to_port = to_port;
+    out->ttl = 0;
     out->size = meet_encode(m, out->bytes, sizeof out->bytes);
+}
+
+// A datagram toward the other machine. Each router on the way keeps a port open for an answer
+// only when the machine behind it spoke first: a datagram of the other's that reaches it before
+// would make it give this machine's next one another port (the port it answered is taken). Both
+// machines start when the point names them to each other, so the first few go only a hop or two
+// more each time: each opens this machine's own routers and dies on the way, before the other
+// machine's, until those have opened too.
+void punch(MeetClient* c, uint32_t now, MeetSend* out)
+{
+    c->punched_ms = now;
+    request(c, MEET_PUNCH, c->peer, c->peer_port, out);
+    if (c->punches < MEET_SHORT_PUNCHES)
+        out->ttl = 2 + c->punches;
+    ++c->punches;
 }
 
 }  // namespace
@@ -95,6 +111,7 @@ MeetEvent meet_client_take(MeetClient* c, uint32_t from, uint16_t from_port, con
             c->peer_port = m.port;
             c->punch_until = now + MEET_DIRECT_MS;
             c->punched_ms = now - MEET_PUNCH_MS;
+            c->punches = 0;
             return MEET_GOT_JOINER;
         }
         if (c->step != MEET_ASKING)
@@ -103,6 +120,7 @@ MeetEvent meet_client_take(MeetClient* c, uint32_t from, uint16_t from_port, con
         c->peer_port = m.port;
         begin(c, MEET_PUNCHING, now);
         c->punched_ms = now - MEET_PUNCH_MS;
+        c->punches = 0;
         return MEET_NOTHING;
     case MEET_RELAYING:
         if (c->hosting || c->step != MEET_RELAY_ASKING)
@@ -137,8 +155,7 @@ bool meet_client_due(MeetClient* c, uint32_t now, MeetSend* out)
     case MEET_WAITING:
         // (punch_until - now wraps past the window once it is over)
         if (c->punch_until != 0 && c->punch_until - now <= MEET_DIRECT_MS && now - c->punched_ms >= MEET_PUNCH_MS) {
-            c->punched_ms = now;
-            request(c, MEET_PUNCH, c->peer, c->peer_port, out);
+            punch(c, now, out);
             return true;
         }
         if (now - c->sent_ms >= MEET_KEEP_MS) {
@@ -154,8 +171,7 @@ bool meet_client_due(MeetClient* c, uint32_t now, MeetSend* out)
         }
         if (now - c->punched_ms < MEET_PUNCH_MS)
             return false;
-        c->punched_ms = now;
-        request(c, MEET_PUNCH, c->peer, c->peer_port, out);
+        punch(c, now, out);
         return true;
     case MEET_RELAYED:
         // The point forgets a relay whose members it has not heard from; the match's own datagrams

@@ -36,7 +36,8 @@ enum {
     MEET_KEEP_MS = 15000,    // a host's room, and a relay, are asked for again this often
     MEET_PUNCH_MS = 100,     // datagrams toward the other machine's router this often
     MEET_DIRECT_MS = 2000,   // a direct path that has not opened by then never will: relay
-    MEET_ASK_TRIES = 20      // a point that answers none of these requests is not there
+    MEET_ASK_TRIES = 20,     // a point that answers none of these requests is not there
+    MEET_SHORT_PUNCHES = 3   // the first datagrams toward the other machine live 2, 3 and 4 hops
 };
 
 struct MeetClient {
@@ -55,21 +56,24 @@ struct MeetClient {
     uint16_t mine_port;
     uint32_t punched_ms;   // when the last datagram toward the other machine went, and
     uint32_t punch_until;  // until when they go (a host: after the point named its joiner)
+    int32_t punches;       // datagrams sent toward the other machine since the point named it
     bool heard_point;
 
     MeetClient()
         : step(MEET_OFF), hosting(false), point(0), point_port(0), room(0), sent_ms(0), tries(0), since_ms(0), peer(0),
-          peer_port(0), mine(0), mine_port(0), punched_ms(0), punch_until(0), heard_point(false)
+          peer_port(0), mine(0), mine_port(0), punched_ms(0), punch_until(0), punches(0), heard_point(false)
     {
         for (int i = 0; i < MEET_NONCE_BYTES; ++i)
             nonce[i] = 0;
     }
 };
 
-// One datagram to send: to an IPv4 address and port (host order).
+// One datagram to send: to an IPv4 address and port (host order), with a time to live of its
+// own, or 0 for the system's.
 struct MeetSend {
     uint32_t to;
     uint16_t to_port;
+    int32_t ttl;
     unsigned char bytes[MEET_ASK_BYTES];
     size_t size;
 };

@@ -3,6 +3,8 @@
 
 #include <enet/enet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -308,7 +310,14 @@ NetEvent meet_step(Net* n)
         ENetBuffer b;
         b.data = s.bytes;
         b.dataLength = s.size;
+        int ttl = 0;
+        socklen_t length = sizeof ttl;
+        const bool short_lived = s.ttl > 0 && getsockopt(n->host->socket, IPPROTO_IP, IP_TTL, &ttl, &length) == 0;
+        if (short_lived)
+            setsockopt(n->host->socket, IPPROTO_IP, IP_TTL, &s.ttl, sizeof s.ttl);
         enet_socket_send(n->host->socket, &a, &b, 1);
+        if (short_lived)
+            setsockopt(n->host->socket, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
     }
     if (n->hosting || n->peer || !n->joining)
         return NET_NOTHING;

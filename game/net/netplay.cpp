@@ -100,6 +100,41 @@ bool agrees(const NetPacket& p)
     return strcmp(p.version, VERSION) == 0 && p.rules == rules_hash();
 }
 
+// The meeting point's port: the one given, or its own.
+uint16_t meet_port(const NetStart& o)
+{
+    return static_cast<uint16_t>(o.meet_port < 0 ? MEET_PORT : o.meet_port);
+}
+
+// Whether an IPv4 address (its first byte in the top bits) is one the internet routes: none of
+// the private, loopback, link-local or carrier-grade blocks.
+bool public_address(uint32_t a)
+{
+    return (a >> 24) != 10 && (a >> 24) != 127 && (a >> 20) != (172u << 4 | 1) && (a >> 16) != (192u << 8 | 168) &&
+           (a >> 16) != (169u << 8 | 254) && (a >> 22) != (100u << 2 | 1) && a != 0;
+}
+
+// How the two machines met, for the counts: the transport knows a meeting point's path; a
+// direct one is the router's forwarding where the host's code held its public address.
+const char* met_how(const NetPlay* np)
+{
+    if (np->net.met == NET_MET_RELAYED)
+        return "relayed";
+    if (np->net.met == NET_MET_PUNCHED)
+        return "punched";
+    if (np->coded != CODED_PUBLIC)
+        return "local";
+    if (!np->net.hosting)
+        return "mapped";
+    uint32_t peer = 0;
+    char name[64];
+    net_peer_name(&np->net, name, sizeof name);
+    unsigned b[4];
+    if (sscanf(name, "%u.%u.%u.%u", &b[0], &b[1], &b[2], &b[3]) == 4)
+        peer = b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3];
+    return public_address(peer) ? "mapped" : "local";
+}
+
 // Both machines start from the same lobby at frame 0, the score at nothing.
 void begin_play(NetPlay* np, World& w, uint32_t now)
 {
@@ -144,11 +179,13 @@ void tell_counts(const NetPlay* np)
 {
     say("the network match ran %ld frames; it waited %ld times for the opponent, %lu ms in all, "
         "let it catch up %ld frames, and ran at most %ld frames again at once (%ld in the middle); the "
-        "states parted %ld times and were mended %ld times; it stood %ld confirmed frames after crashes",
+        "states parted %ld times and were mended %ld times; it stood %ld confirmed frames after crashes; the machines "
+        "met %s in %lu ms",
         static_cast<long>(np->rb.frame), static_cast<long>(np->stalls), static_cast<unsigned long>(np->waited_ms),
         static_cast<long>(np->eased), static_cast<long>(np->rb.deepest),
         static_cast<long>(rollback_median_depth(&np->rb)), static_cast<long>(np->desyncs),
-        static_cast<long>(np->mended), static_cast<long>(np->stood));
+        static_cast<long>(np->mended), static_cast<long>(np->stood), met_how(np),
+        static_cast<unsigned long>(np->net.met_ms));
 }
 
 // The network match is over: what it recorded is saved, and the run goes on at this machine,
@@ -267,6 +304,24 @@ void take_events(NetPlay* np, World& w, uint32_t now)
         window_text(found, np->address, sizeof np->address);
         np->phase = NETPLAY_WAITING;
     }
+    if (np->net.hosting && np->meeting && np->coded != CODED_ROOM && np->secret_size > 0) {
+        const uint32_t room = net_meet_room(&np->net);
+        const char* trouble = net_meet_trouble(&np->net);
+        if (room) {
+            netplay_room_code(np, room);
+            np->coded = CODED_ROOM;
+        } else if (trouble && !np->told_meet) {
+            // Hosting goes on: a code of this machine's own address still serves its network,
+            // and its router's port, if it forwards one.
+            np->told_meet = true;
+            say("%s; the join code holds this machine's own address instead", trouble);
+            uint32_t here = 0;
+            if (np->coded == CODED_NONE && net_local_address(&here)) {
+                netplay_host_code(np, here, np->port);
+                np->coded = CODED_LOCAL;
+            }
+        }
+    }
     NetPacket p;
     NetEvent e;
     while (np->phase != NETPLAY_OFF && np->phase != NETPLAY_LEAVING && (e = wire_poll(&np->net, &p)) != NET_NOTHING) {
@@ -297,7 +352,8 @@ void take_events(NetPlay* np, World& w, uint32_t now)
         } else if (e == NET_GONE || e == NET_LEFT) {
             if (!np->net.hosting && np->phase < NETPLAY_PLAYING) {
                 np->unjoined = true;
-                leave(np, now, "the host did not answer", "the host did not answer");
+                const char* trouble = net_meet_trouble(&np->net);
+                leave(np, now, trouble ? trouble : "the host did not answer", trouble ? trouble : "the host did not answer");
                 return;
             }
             if (np->phase == NETPLAY_PLAYING)
@@ -361,13 +417,35 @@ bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const Net
         say("waiting for an opponent on port %u", static_cast<unsigned>(port));
         // The code's address is this machine's own on its network until a better one is known.
         uint32_t here = 0;
+        np->coded = CODED_NONE;
+        np->meeting = *o.meet_address != '\0';
+        np->told_meet = false;
+        if (np->meeting && !net_meet_host(&np->net, o.meet_address, meet_port(o), why, sizeof why)) {
+            say("%s", why);
+            return false;
+        }
         if (net_random(np->secret, JOIN_SECRET_BYTES) && net_local_address(&here)) {
             np->secret_size = JOIN_SECRET_BYTES;
-            netplay_host_code(np, here, port);
+            // With a meeting point, the code names the room the point gives, in a moment.
+            if (!np->meeting) {
+                netplay_host_code(np, here, port);
+                np->coded = CODED_LOCAL;
+            }
         }
+    } else if (o.code && o.code->kind == JOIN_ROOM) {
+        memcpy(np->secret, o.code->secret, JOIN_SECRET_BYTES);
+        np->secret_size = JOIN_SECRET_BYTES;
+        np->coded = CODED_ROOM;
+        if (!net_meet_join(&np->net, o.meet_address, meet_port(o), o.code->room, why, sizeof why)) {
+            say("%s", why);
+            return false;
+        }
+        say("asking the meeting point %s for the host's room", o.meet_address);
+        window_text(o.meet_address, np->address, sizeof np->address);
     } else if (o.code) {
         memcpy(np->secret, o.code->secret, JOIN_SECRET_BYTES);
         np->secret_size = JOIN_SECRET_BYTES;
+        np->coded = public_address(o.code->address) ? CODED_PUBLIC : CODED_LOCAL;
         const uint32_t a = o.code->address;
         char address[16];
         snprintf(address, sizeof address, "%u.%u.%u.%u", static_cast<unsigned>(a >> 24),
@@ -397,6 +475,15 @@ bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const Net
     }
     np->phase = NETPLAY_WAITING;
     return true;
+}
+
+void netplay_public_address(NetPlay* np, uint32_t address, uint16_t port)
+{
+    if (!np->net.hosting || np->secret_size == 0 || np->coded == CODED_ROOM || np->coded == CODED_PUBLIC ||
+        np->meeting)
+        return;
+    netplay_host_code(np, address, port);
+    np->coded = CODED_PUBLIC;
 }
 
 NetTop netplay_top(NetPlay* np, World& w, uint32_t people)

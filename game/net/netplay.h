@@ -25,6 +25,11 @@ enum NetTop {
     NET_TOP_QUIT    // the game ends: this machine's quit chord, or the host refused this version or never answered
 };
 
+// The public address and port the host's router forwards to it: the host's code holds them
+// from then on, unless it names a room at a meeting point. Called by start-up's frame once the
+// router answered.
+void netplay_public_address(NetPlay* np, uint32_t address, uint16_t port);
+
 // The top of a network frame: what the peer sent, and the frames run again where a prediction
 // was wrong. people is what this machine's keys and pads hold. Called by sources_top.
 NetTop netplay_top(NetPlay* np, World& w, uint32_t people);

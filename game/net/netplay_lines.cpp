@@ -38,6 +38,17 @@ void netplay_host_code(NetPlay* np, uint32_t address, uint16_t port)
     say("join code %s", np->code);
 }
 
+void netplay_room_code(NetPlay* np, uint32_t room)
+{
+    JoinCode c;
+    memset(&c, 0, sizeof c);
+    c.kind = JOIN_ROOM;
+    c.room = room;
+    memcpy(c.secret, np->secret, JOIN_SECRET_BYTES);
+    join_code_write(c, np->code);
+    say("join code %s", np->code);
+}
+
 void tell_window(NetPlay* np, World& w)
 {
     char (*l)[40] = np->lines;

@@ -19,5 +19,9 @@ void tell(NetPlay* np, const char* line, const char* shown, const char* second, 
 // hosting starts, and again whenever a better address for the code is known.
 void netplay_host_code(NetPlay* np, uint32_t address, uint16_t port);
 
+// The same for a room at a meeting point, which the code then names in the address's place.
+// Called when the meeting point gives the host its room.
+void netplay_room_code(NetPlay* np, uint32_t room);
+
 // The window's lines for what the network is doing now. Called at every network frame's top.
 void tell_window(NetPlay* np, World& w);

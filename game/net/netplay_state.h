@@ -32,8 +32,10 @@ struct NetStart {
     int32_t port;              // the port given, or a negative number for the game's own
     const char* join_address;  // the address given with --join; empty: look for a host
     const JoinCode* code;      // --join=CODE: the host's address, port and secret; null: none
+    const char* meet_address;  // --meet: the meeting point's address; empty: none
+    int32_t meet_port;         // its port, or a negative number for its own
 
-    NetStart() : host(false), join(false), port(-1), join_address(""), code(0) {}
+    NetStart() : host(false), join(false), port(-1), join_address(""), code(0), meet_address(""), meet_port(-1) {}
 };
 
 struct PortMap;
@@ -48,7 +50,11 @@ enum NetPhase {
     NETPLAY_LEAVING    // the run ends once the window has told why
 };
 
-enum { NET_FRAMES = 256 };  // confirmed frames kept for the recordings: hashes to come and the host's
+enum { NET_FRAMES = 256 };
+
+// What a host's join code holds: an address of its own network, the public one its router
+// forwards, or a room at a meeting point; a joiner's code is read the same way.
+enum { CODED_NONE, CODED_LOCAL, CODED_PUBLIC, CODED_ROOM };  // confirmed frames kept for the recordings: hashes to come and the host's
 
 // A confirmed frame as a replay takes it: the state it started from, its snapshot and what it
 // was (NetKeptKind bits), and a hash of the match's recorded snapshots up to it.
@@ -117,9 +123,12 @@ struct NetPlay {
     unsigned char secret[8];  // the join code's secret, for the key exchange; secret_size 0: no code
     int32_t secret_size;
     PortMap* mapping;     // the router's forwarding of a host's port (start-up's), for the address a joiner is told
+    int32_t coded;        // what this machine's code holds: CODED_LOCAL, CODED_PUBLIC or CODED_ROOM
+    bool meeting;        // a meeting point is asked: the host's code waits for its room
+    bool told_meet;      // the meeting point's trouble was said
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0), looked_ms(0), secret_size(0), mapping(0)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0), looked_ms(0), secret_size(0), mapping(0), coded(CODED_NONE), meeting(false), told_meet(false)
     {
         memset(secret, 0, sizeof secret);
         peer_fault[0] = '\0';

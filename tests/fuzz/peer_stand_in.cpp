@@ -121,3 +121,26 @@ void net_peer_name(const Net*, char* out, size_t capacity)
 {
     std::snprintf(out, capacity, "the peer");
 }
+
+// The fuzzed match is joined directly: no meeting point is ever asked.
+bool net_meet_host(Net*, const char*, uint16_t, char* why, size_t capacity)
+{
+    std::snprintf(why, capacity, "no meeting point in the stand-in");
+    return false;
+}
+
+bool net_meet_join(Net*, const char*, uint16_t, uint32_t, char* why, size_t capacity)
+{
+    std::snprintf(why, capacity, "no meeting point in the stand-in");
+    return false;
+}
+
+uint32_t net_meet_room(const Net*)
+{
+    return 0;
+}
+
+const char* net_meet_trouble(const Net*)
+{
+    return nullptr;
+}

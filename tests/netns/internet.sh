@@ -1,10 +1,11 @@
 # A small internet inside network namespaces, for tests of network play through home routers.
 # Sourced by a test script run as root; nothing in it is linked to the machine's own network.
 #
-#   the internet   11.0.0.0/24 on a bridge (net0), the meeting point at 11.0.0.100
-#   home N         a machine at 192.168.N.2 behind its router, whose outside address is 11.0.0.N
-#   carrier homes  a machine at 192.168.N.2 behind its router at 100.64.0.N, behind the carrier's
-#                  router at 11.0.0.N (a carrier-grade NAT: both levels translate)
+#   the internet   a router, with the meeting point at 11.0.0.100 on it
+#   home N         a machine at 192.168.N.2 behind its router, whose outside address is 11.0.N.2,
+#                  on a link of its own to the internet's router (11.0.N.1)
+#   carrier homes  a machine at 192.168.N.2 behind its router at 100.64.N.2, behind the carrier's
+#                  router at 11.0.N.2 (a carrier-grade NAT: both levels translate)
 #
 # The internet's addresses look public on purpose (a router daemon refuses private ones on its
 # outside); they exist only inside these namespaces, which have no link out.
@@ -46,11 +47,10 @@ kx_cleanup() {
   kx_namespaces=()
 }
 
-kx_internet() {  # the internet's bridge, and the meeting point's address on it
+kx_internet() {  # the internet's router, and the meeting point's address on it
   kx_ns inet
-  ip -n "${kx_prefix}inet" link add name net0 type bridge
-  ip -n "${kx_prefix}inet" link set net0 up
-  ip -n "${kx_prefix}inet" addr add 11.0.0.100/24 dev net0
+  kx_in inet sysctl -qw net.ipv4.ip_forward=1
+  kx_in inet ip addr add 11.0.0.100/32 dev lo
 }
 
 # A router translating for the network behind it: keep (ports kept) or random (a port drawn for
@@ -82,12 +82,11 @@ kx_link() {
   ip -n "$kx_prefix$4" link set "$5" up
 }
 
-# A router's outside on the internet's bridge, at 11.0.0.N.
+# A router's outside on a link of its own to the internet's router: 11.0.N.2, the internet's
+# side 11.0.N.1, which is the router's way out.
 kx_on_internet() {  # kx_on_internet NAMESPACE N
-  kx_in "$1" ip link add name wan type veth peer name "p$2" netns "${kx_prefix}inet"
-  ip -n "$kx_prefix$1" addr add "11.0.0.$2/24" dev wan
-  ip -n "$kx_prefix$1" link set wan up
-  ip -n "${kx_prefix}inet" link set "p$2" master net0 up
+  kx_link "$1" wan "11.0.$2.2/24" inet "p$2" "11.0.$2.1/24"
+  kx_in "$1" ip route add default via "11.0.$2.1"
 }
 
 # Home N: a machine (namespace hN) behind a router (rN) of the kind given: keep, random, or

@@ -2,14 +2,14 @@
 # Network play through home routers: the real game on two machines of a small internet made of
 # network namespaces (internet.sh), meeting at the real klavix-meet, each case a whole match of
 # two computers whose replays must be the same bytes, and the way the machines met as expected.
-#   test_internet.sh GAME MEET OUT [CASE...]
+#   test_internet.sh GAME MEET OTHER_SECRET OUT [CASE...]   (OTHER_SECRET: tests/netns/other_secret.cpp)
 # Cases: punched (two routers that keep ports), relayed (the joiner's router draws a port for
 # every destination), carrier (two homes behind a carrier's NAT each, both levels keeping ports),
 # wrong_code (a joiner with a mistyped secret is refused in one line on each side).
 # Skips with one line (status 77) where namespaces cannot be made.
 set -uo pipefail
-game=$(realpath "$1") meet=$(realpath "$2") out=$(realpath -m "$3")
-shift 3
+game=$(realpath "$1") meet=$(realpath "$2") recode=$(realpath "$3") out=$(realpath -m "$4")
+shift 4
 cases=("$@")
 [ ${#cases[@]} -gt 0 ] || cases=(punched relayed carrier wrong_code)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,7 +55,7 @@ play() {  # play NAME A B EXPECTED_PATH [JOIN_CODE_EDIT]
   if [ "$expected" = refused ]; then
     wait_for "$dir/joiner/out.txt" "code does not match" 20 || fail "$name: the joiner was not refused"
     wait_for "$dir/host/out.txt" "code does not match" 5 || fail "$name: the host did not say it refused"
-    grep -q "playing" "$dir/joiner/out.txt" && fail "$name: the joiner played on a wrong code"
+    grep -q "klavix: playing" "$dir/joiner/out.txt" && fail "$name: the joiner played on a wrong code"
   else
     local until=$((SECONDS + 240))
     while [ $SECONDS -lt $until ]; do
@@ -83,12 +83,8 @@ play() {  # play NAME A B EXPECTED_PATH [JOIN_CODE_EDIT]
   echo "$name: $(grep -ho 'met [a-z]* in [0-9]* ms' "$dir/joiner/out.txt" | head -n 1) (joiner)"
 }
 
-mistype() {  # the code's last symbol changed: the check must catch it
-  local c=$1 last=${1: -1}
-  [ "$last" = a ] && echo "${c%?}b" || echo "${c%?}a"
-}
-other_secret() {  # ...
-  echo "$1"
+other_secret() {  # the same room with another secret
+  "$recode" "$1"
 }
 
 n=0
