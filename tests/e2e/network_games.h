@@ -61,7 +61,6 @@ struct Game {
     }
 };
 
-// The confirmed frames a machine stood after crashes, from its last line on the network match.
 // Whether this machine has a network that takes a broadcast: where it has none, no joiner can
 // find a host.
 inline bool can_broadcast()
