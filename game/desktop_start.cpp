@@ -99,6 +99,15 @@ void desktop_settings(Desktop* d, Options* o, Display* display, World* w)
     } else if (seated && level >= 0) {
         o->computer_level = level == 1 ? LEVEL_STRONG : LEVEL_BEGINNER;
     }
+    // The meeting point a player uses for every network match, unless the command line names one.
+    const SettingsEntry* meet = settings_take(&d->settings, "meeting_point");
+    if (meet && !o->meet_address[0] && !options_meet(meet->value, o)) {
+        o->meet_address[0] = '\0';
+        char reason[160];
+        snprintf(reason, sizeof reason, "meeting_point is an IPv4 address or a name, and a port after a colon if "
+                 "another, not \"%.60s\"", meet->value);
+        settings_reject(&d->settings, *meet, reason);
+    }
     d->music_on = !o->no_music && music_switch != 0;
     d->sounds_on = !o->no_sounds && sounds != 0;
     world_colours(*w, o->colours != NOT_GIVEN ? o->colours : colours == 1 ? COLOURS_CONTRAST : COLOURS_CLASSIC);

@@ -155,18 +155,6 @@ bool read_join(const char* text, Options* o)
     return true;
 }
 
-// Reads --meet's ADDRESS[:PORT] as --join's.
-bool read_meet(const char* text, Options* o)
-{
-    const char* colon = strrchr(text, ':');
-    const size_t length = colon ? static_cast<size_t>(colon - text) : strlen(text);
-    if (length == 0 || length >= sizeof o->meet_address || (colon && !read_port(colon + 1, &o->meet_port)))
-        return false;
-    memcpy(o->meet_address, text, length);
-    o->meet_address[length] = '\0';
-    return true;
-}
-
 // The file named by an argument that starts with prefix, or null when it does not.
 const char* file_after(const char* arg, const char* prefix, size_t prefix_size)
 {
@@ -204,6 +192,19 @@ int options_refuse(const char* what, const char* argument, bool desktop)
     fprintf(stderr, "klavix: %s%s\n", what, shown);
     usage(stderr, desktop);
     return 2;
+}
+
+bool options_meet(const char* text, Options* o)
+{
+    if (ipv6_literal(text))
+        return false;
+    const char* colon = strrchr(text, ':');
+    const size_t length = colon ? static_cast<size_t>(colon - text) : strlen(text);
+    if (length == 0 || length >= sizeof o->meet_address || (colon && !read_port(colon + 1, &o->meet_port)))
+        return false;
+    memcpy(o->meet_address, text, length);
+    o->meet_address[length] = '\0';
+    return true;
 }
 
 int options_read(int argc, char** argv, Options* o, bool desktop)
@@ -297,7 +298,7 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         if (desktop && strncmp(argv[i], "--meet=", 7) == 0) {
             if (ipv6_literal(argv[i] + 7))
                 return refuse_after(argv[i], ": IPv6 is not supported; give an IPv4 address or a name", desktop);
-            if (!read_meet(argv[i] + 7, o))
+            if (!options_meet(argv[i] + 7, o))
                 return refuse_after(argv[i], ": give an address, and a port from 1 to 65535 after a colon", desktop);
             continue;
         }
@@ -328,8 +329,6 @@ int options_read(int argc, char** argv, Options* o, bool desktop)
         return options_refuse("--host and --join each choose a side; give one of them", "", desktop);
     if (o->meet_address[0] && !o->host && !(o->join && o->by_code))
         return options_refuse("--meet is for --host, or for --join with a join code", "", desktop);
-    if (o->join && o->by_code && o->join_code.kind == JOIN_ROOM && !o->meet_address[0])
-        return options_refuse("this join code names a room at a meeting point: give the host's --meet=ADDRESS too", "", desktop);
     if ((o->host || o->join) && (o->demo || o->replay))
         return options_refuse("a network match is played, not shown: leave out --demo and --replay", "", desktop);
     if ((o->host || o->join) && o->computer_seat != NO_SEAT)

@@ -51,3 +51,7 @@ void options_echo(const char* argument, char out[OPTIONS_ECHO_SIZE]);
 // options_echo cuts it, then the usage there; returns 2, the status to end with. Called by options_read, and by the main routine for a key set it does not
 // know.
 int options_refuse(const char* line, const char* argument, bool desktop);
+
+// Reads a meeting point's ADDRESS[:PORT] (a name or an IPv4 address) into o; false for anything
+// else. Called for --meet and for the settings file's meeting_point.
+bool options_meet(const char* text, Options* o);

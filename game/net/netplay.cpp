@@ -433,6 +433,11 @@ bool netplay_start(NetPlay* np, const NetStart& o, Computer* computer, const Net
             }
         }
     } else if (o.code && o.code->kind == JOIN_ROOM) {
+        if (!*o.meet_address) {
+            say("this join code names a room at a meeting point: give the host's meeting point with --meet=ADDRESS "
+                "or meeting_point in the settings file");
+            return false;
+        }
         memcpy(np->secret, o.code->secret, JOIN_SECRET_BYTES);
         np->secret_size = JOIN_SECRET_BYTES;
         np->coded = CODED_ROOM;
