@@ -89,6 +89,7 @@ declare -A LICENCE_OF=(
   [libSDL_gfx.so.15]=libsdl-gfx1.2-5 [libSDL_image-1.2.so.0]=libsdl-image1.2 [libpng16.so.16]=libpng16-16
   [libjpeg.so.62]=libjpeg62-turbo [libtiff.so.5]=libtiff5 [libwebp.so.6]=libwebp6 [libjbig.so.0]=libjbig0
   [libdeflate.so.0]=libdeflate0 [libenet.so.7]=libenet7 [libsodium.so.23]=libsodium23
+  [libminiupnpc.so.17]=libminiupnpc17 [libnatpmp.so.1]=libnatpmp1
 )
 for lib in "$game"/libs.*/*; do
   n=$(basename "$lib")
