@@ -2,16 +2,18 @@
 # Network play through home routers: the real game on two machines of a small internet made of
 # network namespaces (internet.sh), meeting at the real klavix-meet, each case a whole match of
 # two computers whose replays must be the same bytes, and the way the machines met as expected.
-#   test_internet.sh GAME MEET OTHER_SECRET OUT [CASE...]   (OTHER_SECRET: tests/netns/other_secret.cpp)
+#   test_internet.sh GAME MEET OTHER_SECRET LYING_POINT OUT [CASE...]
+#   (OTHER_SECRET: tests/netns/other_secret.cpp; LYING_POINT: tests/netns/lying_point.cpp)
 # Cases: punched (two routers that keep ports), relayed (the joiner's router draws a port for
 # every destination), carrier (two homes behind a carrier's NAT each, both levels keeping ports),
-# wrong_code (a joiner with a mistyped secret is refused in one line on each side).
+# wrong_code (a joiner whose code holds another secret is refused in one line on each side),
+# lying_point (a meeting point that hands the joiner to another host: both refuse each other).
 # Skips with one line (status 77) where namespaces cannot be made.
 set -uo pipefail
-game=$(realpath "$1") meet=$(realpath "$2") recode=$(realpath "$3") out=$(realpath -m "$4")
-shift 4
+game=$(realpath "$1") meet=$(realpath "$2") recode=$(realpath "$3") liar=$(realpath "$4") out=$(realpath -m "$5")
+shift 5
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(punched relayed carrier wrong_code)
+[ ${#cases[@]} -gt 0 ] || cases=(punched relayed carrier wrong_code lying_point)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/internet.sh"
 if ! why=$(kx_can); then
@@ -35,6 +37,8 @@ wait_for() {  # wait_for FILE TEXT SECONDS
 # The internet, with the meeting point on it, and the homes of every case at once.
 kx_internet
 kx_in inet "$meet" --address=11.0.0.100 >"$out/meet.txt" 2>&1 &
+kx_in inet ip addr add 11.0.0.101/32 dev lo
+kx_in inet "$liar" 11.0.0.101 27651 >"$out/liar.txt" 2>&1 &
 
 # One case: host in home A, joiner in home B. Prints nothing; says FAIL lines.
 play() {  # play NAME A B EXPECTED_PATH [JOIN_CODE_EDIT]
@@ -66,7 +70,7 @@ play() {  # play NAME A B EXPECTED_PATH [JOIN_CODE_EDIT]
   kill -TERM "$host" 2>/dev/null; wait "$host" 2>/dev/null
   wait_for "$dir/joiner/out.txt" "the network match ran" 10
   kill -TERM "$joiner" 2>/dev/null; wait "$joiner" 2>/dev/null
-  [ "$expected" = refused ] && return
+  [ "$expected" = refused ] && { echo "$name: refused on both sides"; return; }
   local h j
   h=$(ls "$dir/host/data/klavix/replays" 2>/dev/null | head -n 1)
   j=$(ls "$dir/joiner/data/klavix/replays" 2>/dev/null | head -n 1)
@@ -87,6 +91,35 @@ other_secret() {  # the same room with another secret
   "$recode" "$1"
 }
 
+# A host in home A and another in home C at a meeting point that lies; the joiner in home B asks
+# for A's room and is handed to C's host, which holds another secret.
+lied_to() {  # lied_to A B C
+  local dir=$out/lying_point a=$1 b=$2 c=$3 side
+  for side in host other joiner; do mkdir -p "$dir/$side/data" "$dir/$side/config"; done
+  start_side() {  # start_side SIDE HOME ARGS...
+    local side=$1 home=$2
+    shift 2
+    (cd "$dir/$side" && XDG_DATA_HOME=$dir/$side/data XDG_CONFIG_HOME=$dir/$side/config \
+       exec ip netns exec "${kx_prefix}h$home" "$game" --computer --meet=11.0.0.101 "$@" >out.txt 2>&1) &
+  }
+  start_side host "$a" --host
+  local host=$!
+  wait_for "$dir/host/out.txt" "join code " 15 || { fail "lying_point: the host gave no code"; return; }
+  start_side other "$c" --host
+  local other=$!
+  wait_for "$dir/other/out.txt" "join code " 15 || { fail "lying_point: the other host gave no code"; return; }
+  local code
+  code=$(sed -n 's/.*join code \([0-9a-z-]*\).*/\1/p' "$dir/host/out.txt" | tail -n 1)
+  start_side joiner "$b" --join="$code"
+  local joiner=$!
+  wait_for "$dir/joiner/out.txt" "code does not match" 20 || fail "lying_point: the joiner was not refused"
+  wait_for "$dir/other/out.txt" "code does not match" 5 || fail "lying_point: the other host did not refuse the joiner"
+  grep -q "klavix: playing" "$dir"/*/out.txt && fail "lying_point: a machine played"
+  kill -TERM "$host" "$other" "$joiner" 2>/dev/null
+  wait "$host" "$other" "$joiner" 2>/dev/null
+  echo "lying_point: refused on both sides"
+}
+
 n=0
 pids=()
 for c in "${cases[@]}"; do
@@ -96,6 +129,8 @@ for c in "${cases[@]}"; do
     relayed) kx_home $((n - 1)) keep; kx_home $n random; play relayed $((n - 1)) $n relayed >"$out/$c.log" 2>&1 & ;;
     carrier) kx_home $((n - 1)) carrier; kx_home $n carrier; play carrier $((n - 1)) $n punched >"$out/$c.log" 2>&1 & ;;
     wrong_code) kx_home $((n - 1)) keep; kx_home $n keep; play wrong_code $((n - 1)) $n refused other_secret >"$out/$c.log" 2>&1 & ;;
+    lying_point) n=$((n + 1)); kx_home $((n - 2)) keep; kx_home $((n - 1)) keep; kx_home $n keep
+      lied_to $((n - 2)) $((n - 1)) $n >"$out/$c.log" 2>&1 & ;;
     *) echo "unknown case $c"; exit 2 ;;
   esac
   pids+=($!)
