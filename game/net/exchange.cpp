@@ -93,6 +93,10 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
         np->heard_ms = now;
     np->echo = p.stamp;
     np->peer_lead = p.lead;
+    // The peer's presses reach beyond its frame by its input delay; a value no honest peer has
+    // would only make this machine wait a frame now and then.
+    const int32_t peer_delay = p.first + p.count - (p.ack + p.lead);
+    np->peer_delay = peer_delay < 0 ? 0 : peer_delay > ROLLBACK_DELAY_MAX + 1 ? ROLLBACK_DELAY_MAX + 1 : peer_delay;
     if (p.echo != 0 && now - p.echo < 10000u) {
         np->samples[np->sampled % 16] = now - p.echo;
         ++np->sampled;

@@ -41,7 +41,7 @@ uint32_t rules_hash()
 {
     const int32_t constants[] = {FIELD_W, FIELD_H, FIELD_LAST_X, FIELD_LAST_Y, START_X[PIM], START_X[DRAXEL],
                                  START_Y, LIVES_PER_MATCH, COUNTDOWN_FRAMES, static_cast<int32_t>(sizeof(GameState)),
-                                 FRAME_RATE, ROLLBACK_WINDOW, static_cast<int32_t>(seat_controls(PIM)),
+                                 FRAME_RATE, ROLLBACK_WINDOW, ROLLBACK_DELAY_MAX, static_cast<int32_t>(seat_controls(PIM)),
                                  static_cast<int32_t>(seat_controls(DRAXEL)), NET_WORDS_MAX, NET_STATE_VALUES, NET_KEPT,
                                  STATE_ORDER};
     uint32_t h = HASH_START;
@@ -106,6 +106,9 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->heard_ms = now;
     np->peer_ack = 0;
     np->peer_lead = 0;
+    np->peer_delay = delay;
+    np->ahead_sum = np->ahead_samples = 0;
+    np->began_ms = now;
     np->last_eased = 0;
     np->eased = 0;
     np->stalls = 0;
@@ -345,10 +348,9 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
         return false;  // nobody chooses in the lobby until both machines play the same frames
     const uint32_t now = SDL_GetTicks();
     Rollback* r = &np->rb;
-    // The host starts on the joiner's first presses, half a round trip after the joiner could:
-    // the joiner's first frame waits for the host's first presses, else it would run the whole
-    // round trip ahead of them and wait at the window's end.
-    if (!np->net.hosting && !np->peer_started) {
+    // The joiner's first frame waits until the host's begins, its first presses sent again
+    // meanwhile in case they were lost.
+    if (time_sync_starting(np, now)) {
         if (now - np->sent_ms >= RESEND_MS)
             send_presses(np);
         SDL_Delay(1);
