@@ -486,19 +486,20 @@ TEST_F(PeerValues, AMachineThatWaitsSendsNoMoreThanInPlay)
 // Two machines a given time apart, each one's presses a trip away and its own input delay: each
 // measures twice the frames it runs ahead from the two leads, whatever the trip and the delays,
 // and over a decision's frames, whose presses come early and late in the frame, the one ahead
-// by a frame or more waits, and neither waits when they are half a frame apart or less.
+// by a frame or more waits as many frames as it is ahead, and neither waits when they are half
+// a frame apart or less.
 TEST(TimeSync, TheMachineAheadWaitsAndTheOneBehindDoesNot)
 {
     struct Case {
         double ahead;    // frames machine a runs ahead of machine b
         double trip;     // frames one way
         int32_t delay_a, delay_b;
-        bool a_waits;
+        int32_t a_waits;  // frames
     };
     const Case cases[] = {
-        {0, 2, 1, 1, false},    {0, 8.4, 4, 4, false},  {0.5, 8.4, 4, 4, false}, {0.5, 3, 4, 1, false},
-        {-0.5, 5.2, 2, 3, false}, {1, 8.4, 4, 4, true},   {1, 2.6, 1, 2, true},    {1.25, 6, 3, 3, true},
-        {2, 8, 4, 3, true},     {4, 5, 3, 3, true},     {-1, 8.4, 4, 4, false},  {-3, 1, 1, 1, false},
+        {0, 2, 1, 1, 0},     {0, 8.4, 4, 4, 0},  {0.5, 8.4, 4, 4, 0}, {0.5, 3, 4, 1, 0},  {-0.5, 5.2, 2, 3, 0},
+        {1, 8.4, 4, 4, 1},   {1, 2.6, 1, 2, 1},  {1.25, 6, 3, 3, 1},  {2, 8, 4, 3, 2},    {4, 5, 3, 3, 4},
+        {10, 10.5, 4, 4, 8}, {-1, 8.4, 4, 4, 0}, {-3, 1, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("a ahead by " + std::to_string(c.ahead) + ", trip " + std::to_string(c.trip) + ", delays " +
@@ -516,8 +517,9 @@ TEST(TimeSync, TheMachineAheadWaitsAndTheOneBehindDoesNot)
                 EXPECT_EQ(time_sync_twice_ahead(lead_a, c.delay_a, lead_b, c.delay_b), static_cast<int32_t>(2 * c.ahead));
             }
         }
-        EXPECT_EQ(time_sync_ahead(a_sum), c.a_waits);
-        EXPECT_EQ(time_sync_ahead(b_sum), c.ahead <= -1) << "machine b, behind by as much as a is ahead";
+        EXPECT_EQ(time_sync_wait(a_sum), c.a_waits);
+        const int32_t b_waits = c.ahead <= -1 ? static_cast<int32_t>(-c.ahead) : 0;
+        EXPECT_EQ(time_sync_wait(b_sum), b_waits) << "machine b, behind by as much as a is ahead";
     }
 }
 

@@ -107,7 +107,7 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->peer_ack = 0;
     np->peer_lead = 0;
     np->peer_delay = delay;
-    np->ahead_sum = np->ahead_samples = 0;
+    np->ahead_sum = np->ahead_samples = np->ease_left = 0;
     np->began_ms = now;
     np->last_eased = 0;
     np->eased = 0;
@@ -392,6 +392,9 @@ uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t
     const int32_t steps = time_sync_steps(np, w);
     for (int32_t i = 0; i < steps; ++i)
         rollback_local(r, local);
+    // The press goes at once, with the hash of the frame run before: sent after this frame's
+    // present, it would reach the peer a frame later, a frame more for it to roll back.
+    send_presses(np);
     if (!np->told_delay && w.game.match_running) {
         const int32_t delay = r->local_upto - r->frame - 1;
         say("round trip %u ms, input delay %d frame%s", static_cast<unsigned>(np->round_trip),
@@ -407,7 +410,6 @@ void netplay_ran(NetPlay* np, const World& w)
         return;
     rollback_ran(&np->rb, w);
     record_confirmed(np, w);
-    send_presses(np);
 }
 
 bool netplay_leave(NetPlay* np, World& w)

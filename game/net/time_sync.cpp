@@ -26,12 +26,16 @@ int32_t time_sync_twice_ahead(int32_t lead, int32_t delay, int32_t peer_lead, in
     return (lead - delay) - (peer_lead - peer_delay);
 }
 
-bool time_sync_ahead(int32_t twice_ahead_sum)
+int32_t time_sync_wait(int32_t twice_ahead_sum)
 {
     // Three quarters of a frame on average: a machine half a frame ahead measures 0 and 1 by
     // turns, as the presses come early or late in its frame, and waiting would put it as far
-    // behind.
-    return 2 * twice_ahead_sum >= 3 * TIME_SYNC_SAMPLES;
+    // behind. Far ahead (a start on a handshake whose datagram was sent again), it waits the
+    // whole way at once: a round trip passes before it can weigh again.
+    if (2 * twice_ahead_sum < 3 * TIME_SYNC_SAMPLES)
+        return 0;
+    const int32_t frames = (twice_ahead_sum + TIME_SYNC_SAMPLES) / (2 * TIME_SYNC_SAMPLES);
+    return frames < 1 ? 1 : frames > ROLLBACK_WINDOW ? ROLLBACK_WINDOW : frames;
 }
 
 bool time_sync_starting(const NetPlay* np, uint32_t now)
@@ -46,22 +50,25 @@ bool time_sync_starting(const NetPlay* np, uint32_t now)
 bool time_sync_ease(NetPlay* np, World& w)
 {
     const Rollback* r = &np->rb;
-    // A wait shows in the peer's lead a round trip later: until then nothing is weighed, and a
-    // decision weighs a few frames, since each lead is whole frames.
-    const int32_t trip = static_cast<int32_t>(np->round_trip) / FRAME_MS + 2;
-    if (r->frame - np->last_eased < trip)
-        return false;
-    np->ahead_sum += time_sync_twice_ahead(r->frame - r->remote_upto, r->local_upto - r->frame, np->peer_lead,
-                                           np->peer_delay);
-    if (++np->ahead_samples < TIME_SYNC_SAMPLES)
-        return false;
-    const bool ahead = time_sync_ahead(np->ahead_sum);
-    np->ahead_sum = 0;
-    np->ahead_samples = 0;
-    if (!ahead)
-        return false;
-    // The wait is a whole frame's time at the display's pace: a mere sleep would only take the
+    if (np->ease_left <= 0) {
+        // A wait shows in the peer's lead a round trip later: until then nothing is weighed,
+        // and a decision weighs a few frames, since each lead is whole frames.
+        const int32_t trip = static_cast<int32_t>(np->round_trip) / FRAME_MS + 2;
+        if (r->frame - np->last_eased < trip)
+            return false;
+        np->ahead_sum += time_sync_twice_ahead(r->frame - r->remote_upto, r->local_upto - r->frame, np->peer_lead,
+                                               np->peer_delay);
+        if (++np->ahead_samples < TIME_SYNC_SAMPLES)
+            return false;
+        np->ease_left = time_sync_wait(np->ahead_sum);
+        np->ahead_sum = 0;
+        np->ahead_samples = 0;
+        if (np->ease_left <= 0)
+            return false;
+    }
+    // Each wait is a whole frame's time at the display's pace: a mere sleep would only take the
     // place of the next frame's wait for its time, and the machine would stay as far ahead.
+    --np->ease_left;
     np->last_eased = r->frame;
     ++np->eased;
     send_presses(np);

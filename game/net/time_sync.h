@@ -17,9 +17,10 @@ int32_t delay_for(uint32_t round_trip);
 // by the tests.
 int32_t time_sync_twice_ahead(int32_t lead, int32_t delay, int32_t peer_lead, int32_t peer_delay);
 
-// Whether TIME_SYNC_SAMPLES frames' measures of twice the frames ahead, summed, say this machine
-// is ahead by most of a frame. Called by time_sync_ease and by the tests.
-bool time_sync_ahead(int32_t twice_ahead_sum);
+// The frames this machine waits for TIME_SYNC_SAMPLES frames' measures of twice the frames it runs
+// ahead, summed: 0 unless it is ahead by most of a frame, else as many as it is ahead, at most
+// the window. Called by time_sync_ease and by the tests.
+int32_t time_sync_wait(int32_t twice_ahead_sum);
 
 // Whether the joiner's first frame still waits: it starts when the host does, half a round trip
 // after its first presses went. Called by the frame's hold until the match's frames begin.
