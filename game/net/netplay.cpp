@@ -394,7 +394,7 @@ uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t
         rollback_local(r, local);
     // The press goes at once, with the hash of the frame run before: sent after this frame's
     // present, it would reach the peer a frame later, a frame more for it to roll back.
-    send_presses(np);
+    send_presses(np, true);
     if (!np->told_delay && w.game.match_running) {
         const int32_t delay = r->local_upto - r->frame - 1;
         say("round trip %u ms, input delay %d frame%s", static_cast<unsigned>(np->round_trip),

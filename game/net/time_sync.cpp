@@ -56,7 +56,8 @@ bool time_sync_ease(NetPlay* np, World& w)
         const int32_t trip = static_cast<int32_t>(np->round_trip) / FRAME_MS + 2;
         if (r->frame - np->last_eased < trip)
             return false;
-        np->ahead_sum += time_sync_twice_ahead(r->frame - r->remote_upto, r->local_upto - r->frame, np->peer_lead,
+        // The lead as the frame's snapshot sends it, the frame counted, as the peer's came.
+        np->ahead_sum += time_sync_twice_ahead(r->frame + 1 - r->remote_upto, r->local_upto - r->frame, np->peer_lead,
                                                np->peer_delay);
         if (++np->ahead_samples < TIME_SYNC_SAMPLES)
             return false;
