@@ -84,7 +84,9 @@ int32_t time_sync_steps(NetPlay* np, const World& w)
 {
     const Rollback* r = &np->rb;
     // Until the match starts, the input delay follows the round trip: the least of the recent
-    // packets', since a lost or queued one only ever adds. A step a frame: one press more or
+    // packets', since a lost or queued one only ever adds. Each machine sends its packet as its
+    // frame begins and reads the peer's only then, so the packets' round trips hold up to a
+    // frame of waiting to be read, which is none of the trip. A step a frame: one press more or
     // one frame without a new press.
     int32_t steps = 1;
     if (!w.game.match_running && np->sampled >= 16) {
@@ -93,7 +95,7 @@ int32_t time_sync_steps(NetPlay* np, const World& w)
             least = np->samples[i] < least ? np->samples[i] : least;
         np->round_trip = least;
         const int32_t delay = r->local_upto - r->frame;
-        const int32_t wanted = delay_for(least);
+        const int32_t wanted = delay_for(least > static_cast<uint32_t>(FRAME_MS) ? least - FRAME_MS : 0);
         steps = wanted > delay ? 2 : wanted < delay && delay > 0 ? 0 : 1;
     }
     return steps;
