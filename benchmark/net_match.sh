@@ -4,12 +4,17 @@
 # round trip with 1 % lost, and at 150 ms with +-10 ms jitter and 2 % lost: stalls per minute
 # (goal 0), the rollback's depth (frames run again at once) in the middle and at most, the
 # states' parting found by the hashes (goal 0), the bytes per second each way and the frames
-# each machine waited for being ahead of the other (the catch-up; few, at the start). Then the
-# largest round trip that plays a while without a stall, searched by steps of 50 ms.
-#   net_match.sh <desktop build> quick|full    (full: longer plays in the search, finer steps)
+# each machine waited for being ahead of the other (the catch-up; few, at the start). Then each
+# machine on its own at 100, 200, 300 and 400 ms round trip with +-20 ms jitter and 3 % lost
+# (60 s of play each, a whole match with full): its stalls per minute (goal 0) and its depth.
+# Last, the largest round trip that plays a while without a stall, searched by steps of 50 ms.
+#   net_match.sh <desktop build> quick|full [ROUND_TRIP_MS...]
+# full: longer plays, finer steps; round trips given: only the long rows, at those.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 run=${2:-quick}
+shift $(($# < 2 ? $# : 2))
+long_trips=("$@")
 game=$build/game/klavix
 proxy=$build/tools/net_proxy
 out=$build/net-match
@@ -75,12 +80,15 @@ play() {  # play NAME ONE_WAY_MS JITTER_MS LOSS_PERCENT SECONDS PORT
       { frames = $1 > frames ? $1 : frames
         perm = 60 * rate * $2 / ($1 > 0 ? $1 : 1); spm = perm > spm ? perm : spm
         largest = $3 > largest ? $3 : largest; median = $4 > median ? $4 : median
-        parted = $5 > parted ? $5 : parted; eased = eased (n ? "/" : "") $6; n++ }
+        parted = $5 > parted ? $5 : parted; eased = eased (n ? "/" : "") $6; n++
+        each[n] = perm; mid[n] = $4; most[n] = $3 }
       END {
         while ((getline line < proxy) > 0)
           if (line ~ /passed \(/) { split(line, w, "[()]"); split(w[2], a, " "); split(w[4], b, " ") }
-        if (n < 2) { print "- - - - - - - - -"; exit }
-        printf "%d %d %.1f %d %d %d %d %d %s\n", frames, took, spm, median, largest, parted, a[1] / took, b[1] / took, eased }'
+        if (n < 2) { print "- - - - - - - - - - - - - - -"; exit }
+        printf "%d %d %.1f %d %d %d %d %d %s %.1f %.1f %d/%d %d/%d\n", frames, took, spm, median, largest, parted,
+               a[1] / took, b[1] / took, eased, each[1], each[2], mid[1], most[1], mid[2], most[2] }
+'
 }
 
 row() {  # row LABEL VALUES...
@@ -89,27 +97,48 @@ row() {  # row LABEL VALUES...
 row "round trip, jitter, loss" frames seconds "stalls/min" "depth:" largest parted "bytes/s in" "bytes/s out" "caught up"
 row "" "" "" "(goal 0)" middle "" "(goal 0)" "to the host" "to the joiner" "host/joiner"
 missed=()
+[ ${#long_trips[@]} -gt 0 ] ||
 for c in "50 ms, 1 % lost|25 0 1" "150 ms +-10 ms, 2 % lost|75 10 2"; do
   label=${c%%|*}
   read -r one_way jitter loss <<< "${c#*|}"
   port=$((port + 4))
-  read -r frames took spm median largest parted up down eased < <(play "rt$((2 * one_way))" "$one_way" "$jitter" "$loss" 0 "$port")
+  read -r frames took spm median largest parted up down eased _ < <(play "rt$((2 * one_way))" "$one_way" "$jitter" "$loss" 0 "$port")
   row "$label" "$frames" "$took" "$spm" "$median" "$largest" "$parted" "$up" "$down" "$eased"
   [ "$spm" = "0.0" ] || missed+=("stalls at $label: $spm a minute")
   [ "$parted" = 0 ] || missed+=("the states parted at $label: $parted times")
 done
 
+# Each machine on its own at long round trips: the one ahead in time rolls back more, and waits
+# first. Stalls a minute and the depth, host's and joiner's.
+echo
+side() {  # side LABEL HOST JOINER
+  printf '%-34s %14s %14s %12s\n' "$@"
+}
+if [ "$run" = full ]; then seconds=0; else seconds=60; fi
+side "round trip +-20 ms, 3 % lost" "host" "joiner" "caught up"
+side "stalls/min (goal 0), depth" "middle/most" "middle/most" "host/joiner"
+[ ${#long_trips[@]} -gt 0 ] || long_trips=(100 200 300 400)
+for rt in "${long_trips[@]}"; do
+  port=$((port + 4))
+  read -r frames took _ _ _ parted _ _ eased spm_h spm_j depth_h depth_j < <(play "long$rt" $((rt / 2)) 20 3 "$seconds" "$port")
+  side "$rt ms: $frames frames, $took s" "$spm_h, $depth_h" "$spm_j, $depth_j" "$eased"
+  [ "$spm_h" = "0.0" ] && [ "$spm_j" = "0.0" ] || missed+=("stalls at $rt ms +-20 ms, 3 % lost: $spm_h/$spm_j a minute")
+  [ "$parted" = 0 ] || missed+=("the states parted at $rt ms: $parted times")
+done
+echo
+
 # The search: no loss and no jitter, each round trip played a while; the last without a stall.
 if [ "$run" = full ]; then seconds=30 step=25; else seconds=12 step=50; fi
 best=none
-for ((rt = 100; rt <= 600; rt += step)); do
+[ $# -eq 0 ] || seconds=0  # only the long rows
+for ((rt = 100; seconds > 0 && rt <= 600; rt += step)); do
   port=$((port + 4))
-  read -r frames took spm _ largest _ _ _ _ < <(play "search$rt" $((rt / 2)) 0 0 "$seconds" "$port")
+  read -r frames took spm _ largest _ _ _ _ _ < <(play "search$rt" $((rt / 2)) 0 0 "$seconds" "$port")
   echo "round trip $rt ms: $spm stalls a minute over $took s, at most $largest frames run again"
   [ "$spm" = "0.0" ] || break
   best=$rt
 done
-echo "the largest round trip that played $seconds s without a stall: $best ms"
+[ $# -gt 0 ] || echo "the largest round trip that played $seconds s without a stall: $best ms"
 for m in "${missed[@]}"; do
   echo "goal missed: $m"
 done

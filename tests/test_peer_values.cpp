@@ -2,11 +2,13 @@
 // and every packet of presses no honest peer could send is refused in one line that ends the
 // match, with nothing of it in the game, while honest ones are taken; a peer that sends packets
 // but never moves on is a silent one, though not for the time this machine itself was away; a
-// machine that waits sends no more than it does in play.
+// machine that waits sends no more than it does in play; the machine ahead of its peer in time,
+// and only it, waits a frame.
 #include "game/net/exchange.h"
 #include "game/net/mending.h"
 #include "game/net/netplay.h"
 #include "game/net/resync.h"
+#include "game/net/time_sync.h"
 #include "game/rules/input.h"
 #include "game/rules/stand.h"
 #include "platform/button_word.h"
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -478,6 +481,46 @@ TEST_F(PeerValues, AMachineThatWaitsSendsNoMoreThanInPlay)
     EXPECT_GE(sent, 5) << "a waiting machine stopped sending";
     EXPECT_LE(sent, 500 / 25 + 3) << "more presses than one every 25 ms";
     wire_close(&host);
+}
+
+// Two machines a given time apart, each one's presses a trip away and its own input delay: each
+// measures twice the frames it runs ahead from the two leads, whatever the trip and the delays,
+// and over a decision's frames, whose presses come early and late in the frame, the one ahead
+// by a frame or more waits as many frames as it is ahead, and neither waits when they are half
+// a frame apart or less.
+TEST(TimeSync, TheMachineAheadWaitsAndTheOneBehindDoesNot)
+{
+    struct Case {
+        double ahead;    // frames machine a runs ahead of machine b
+        double trip;     // frames one way
+        int32_t delay_a, delay_b;
+        int32_t a_waits;  // frames
+    };
+    const Case cases[] = {
+        {0, 2, 1, 1, 0},     {0, 8.4, 4, 4, 0},  {0.5, 8.4, 4, 4, 0}, {0.5, 3, 4, 1, 0},  {-0.5, 5.2, 2, 3, 0},
+        {1, 8.4, 4, 4, 1},   {1, 2.6, 1, 2, 1},  {1.25, 6, 3, 3, 1},  {2, 8, 4, 3, 2},    {4, 5, 3, 3, 4},
+        {10, 10.5, 4, 4, 8}, {-1, 8.4, 4, 4, 0}, {-3, 1, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("a ahead by " + std::to_string(c.ahead) + ", trip " + std::to_string(c.trip) + ", delays " +
+                     std::to_string(c.delay_a) + " and " + std::to_string(c.delay_b));
+        int32_t a_sum = 0, b_sum = 0;
+        for (int i = 0; i < TIME_SYNC_SAMPLES; ++i) {
+            // The newest presses held came in at some point of the frame: the lead is whole frames.
+            const double early = static_cast<double>(i) / TIME_SYNC_SAMPLES;
+            const double late = static_cast<double>((i * 7) % TIME_SYNC_SAMPLES) / TIME_SYNC_SAMPLES;
+            const int32_t lead_a = static_cast<int32_t>(std::floor(c.ahead + c.trip + early)) - c.delay_b;
+            const int32_t lead_b = static_cast<int32_t>(std::floor(-c.ahead + c.trip + late)) - c.delay_a;
+            a_sum += time_sync_twice_ahead(lead_a, c.delay_a, lead_b, c.delay_b);
+            b_sum += time_sync_twice_ahead(lead_b, c.delay_b, lead_a, c.delay_a);
+            if (c.ahead == std::floor(c.ahead) && c.trip == std::floor(c.trip)) {
+                EXPECT_EQ(time_sync_twice_ahead(lead_a, c.delay_a, lead_b, c.delay_b), static_cast<int32_t>(2 * c.ahead));
+            }
+        }
+        EXPECT_EQ(time_sync_wait(a_sum), c.a_waits);
+        const int32_t b_waits = c.ahead <= -1 ? static_cast<int32_t>(-c.ahead) : 0;
+        EXPECT_EQ(time_sync_wait(b_sum), b_waits) << "machine b, behind by as much as a is ahead";
+    }
 }
 
 }  // namespace

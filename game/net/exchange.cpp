@@ -28,14 +28,16 @@ const char* presses_fault(const Rollback& r, const NetPacket& p)
 
 }  // namespace
 
-void send_presses(NetPlay* np)
+void send_presses(NetPlay* np, bool running)
 {
     const Rollback& r = np->rb;
     NetPacket p;
     memset(&p, 0, sizeof p);
     p.kind = NET_PRESSES;
     p.ack = r.remote_upto;
-    const int32_t lead = r.frame - r.remote_upto;
+    // A running frame's press is among those sent: its frame counts, so that the presses reach
+    // beyond the lead's frame by the input delay, whenever they go.
+    const int32_t lead = r.frame + (running ? 1 : 0) - r.remote_upto;
     p.lead = lead < -128 ? -128 : lead > 127 ? 127 : lead;
     // Everything the peer has not acknowledged, as far as the ring still holds it: a lost
     // packet costs nothing while a later one arrives.
@@ -93,6 +95,10 @@ void take_presses(NetPlay* np, const World& w, const NetPacket& p, uint32_t now)
         np->heard_ms = now;
     np->echo = p.stamp;
     np->peer_lead = p.lead;
+    // The peer's presses reach beyond its frame by its input delay; a value no honest peer has
+    // would only make this machine wait a frame now and then.
+    const int32_t peer_delay = p.first + p.count - (p.ack + p.lead);
+    np->peer_delay = peer_delay < 0 ? 0 : peer_delay > ROLLBACK_DELAY_MAX + 1 ? ROLLBACK_DELAY_MAX + 1 : peer_delay;
     if (p.echo != 0 && now - p.echo < 10000u) {
         np->samples[np->sampled % 16] = now - p.echo;
         ++np->sampled;

@@ -4,8 +4,9 @@
 #include "game/net/netplay_state.h"
 
 // Sends this machine's presses the peer has not acknowledged, with the newest confirmed hash
-// the peer can compare and the clock. Called after each frame, and while a frame waits.
-void send_presses(NetPlay* np);
+// the peer can compare and the clock; running: the frame's snapshot is taken, and the frame
+// counts in the lead as run. Called by each frame's snapshot, and while a frame waits or stands.
+void send_presses(NetPlay* np, bool running = false);
 
 // A packet of presses: the peer's presses for the rollback, its acknowledgement, its clock and
 // its confirmed frame's hash. Called by the session for each packet of presses.

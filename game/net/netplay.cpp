@@ -47,7 +47,7 @@ uint32_t rules_hash()
 {
     const int32_t constants[] = {FIELD_W, FIELD_H, FIELD_LAST_X, FIELD_LAST_Y, START_X[PIM], START_X[DRAXEL],
                                  START_Y, LIVES_PER_MATCH, COUNTDOWN_FRAMES, static_cast<int32_t>(sizeof(GameState)),
-                                 FRAME_RATE, ROLLBACK_WINDOW, static_cast<int32_t>(seat_controls(PIM)),
+                                 FRAME_RATE, ROLLBACK_WINDOW, ROLLBACK_DELAY_MAX, static_cast<int32_t>(seat_controls(PIM)),
                                  static_cast<int32_t>(seat_controls(DRAXEL)), NET_WORDS_MAX, NET_STATE_VALUES, NET_KEPT,
                                  STATE_ORDER};
     uint32_t h = HASH_START;
@@ -162,6 +162,9 @@ void begin_play(NetPlay* np, World& w, uint32_t now)
     np->heard_ms = now;
     np->peer_ack = 0;
     np->peer_lead = 0;
+    np->peer_delay = delay;
+    np->ahead_sum = np->ahead_samples = np->ease_left = 0;
+    np->began_ms = now;
     np->last_eased = 0;
     np->eased = 0;
     np->stalls = 0;
@@ -520,10 +523,9 @@ bool netplay_hold(NetPlay* np, World& w, uint32_t people)
         return false;  // nobody chooses in the lobby until both machines play the same frames
     const uint32_t now = SDL_GetTicks();
     Rollback* r = &np->rb;
-    // The host starts on the joiner's first presses, half a round trip after the joiner could:
-    // the joiner's first frame waits for the host's first presses, else it would run the whole
-    // round trip ahead of them and wait at the window's end.
-    if (!np->net.hosting && !np->peer_started) {
+    // The joiner's first frame waits until the host's begins, its first presses sent again
+    // meanwhile in case they were lost.
+    if (time_sync_starting(np, now)) {
         if (now - np->sent_ms >= RESEND_MS)
             send_presses(np);
         SDL_Delay(1);
@@ -565,6 +567,9 @@ uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t
     const int32_t steps = time_sync_steps(np, w);
     for (int32_t i = 0; i < steps; ++i)
         rollback_local(r, local);
+    // The press goes at once, with the hash of the frame run before: sent after this frame's
+    // present, it would reach the peer a frame later, a frame more for it to roll back.
+    send_presses(np, true);
     if (!np->told_delay && w.game.match_running) {
         const int32_t delay = r->local_upto - r->frame - 1;
         say("round trip %u ms, input delay %d frame%s", static_cast<unsigned>(np->round_trip),
@@ -580,7 +585,6 @@ void netplay_ran(NetPlay* np, const World& w)
         return;
     rollback_ran(&np->rb, w);
     record_confirmed(np, w);
-    send_presses(np);
 }
 
 bool netplay_leave(NetPlay* np, World& w)

@@ -40,11 +40,12 @@ NetTop netplay_top(NetPlay* np, World& w, uint32_t people);
 bool netplay_hold(NetPlay* np, World& w, uint32_t people);
 
 // The frame's snapshot: this machine's seat from people and computers, the peer's real or
-// predicted; nothing until both machines play the same frames. Called by sources_snapshot.
+// predicted; nothing until both machines play the same frames. This machine's presses go to
+// the peer. Called by sources_snapshot.
 uint32_t netplay_snapshot(NetPlay* np, const World& w, uint32_t people, uint32_t computers);
 
-// After the frame's rules: what it painted is logged, the frames both machines now know go to
-// the recordings, and this machine's presses to the peer. Called by sources_ran.
+// After the frame's rules: what it painted is logged, and the frames both machines now know go
+// to the recordings. Called by sources_ran.
 void netplay_ran(NetPlay* np, const World& w);
 
 // Keeps in the match's replay every frame whose presses both machines know, and tells the

@@ -83,6 +83,11 @@ struct NetPlay {
     int32_t eased;       // frames this machine waited for being ahead of the peer
     int32_t last_eased;  // the frame it last waited at
     int32_t peer_lead;   // the peer's frame less the frames of this machine's presses it holds
+    int32_t peer_delay;  // the peer's input delay: its presses reach beyond its frame by it
+    int32_t ahead_sum;   // twice the frames this machine ran ahead of the peer, summed over the frames weighed
+    int32_t ahead_samples;  // the frames weighed since the last decision to wait or not
+    int32_t ease_left;   // frames still to wait for being ahead, as the last decision found
+    uint32_t began_ms;   // when this machine's network match began: the joiner's first frame waits from it
     bool told_differ;    // the two games' states were found to differ (told once)
     bool differing;      // the last hash compared differed
     int32_t desyncs;     // times the hashes began to differ
@@ -128,7 +133,7 @@ struct NetPlay {
     bool told_meet;      // the meeting point's trouble was said
 
     NetPlay() : phase(NETPLAY_OFF), seat(0), heard_ms(0), greeted_ms(0), echo(0), round_trip(0), sampled(0), peer_ack(0),
-                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0), looked_ms(0), secret_size(0), mapping(0), coded(CODED_NONE), meeting(false), told_meet(false)
+                stalls(0), waited_ms(0), stall_from(0), eased(0), last_eased(0), peer_lead(0), peer_delay(0), ahead_sum(0), ahead_samples(0), ease_left(0), began_ms(0), told_differ(false), differing(false), desyncs(0), mended(0), mended_at(0), resynced(false), peer_started(false), told_delay(false), ended(false), stand_was_on(false), stood(0), agreed(0), sounded(0), recorded(0), port(0), refused(false), leave_ms(0), unjoined(false), shown(false), ended_note(false), computer(0), state_waits(false), sent_ms(0), looked_ms(0), secret_size(0), mapping(0), coded(CODED_NONE), meeting(false), told_meet(false)
     {
         memset(secret, 0, sizeof secret);
         peer_fault[0] = '\0';

@@ -9,7 +9,7 @@
 
 enum {
     ROLLBACK_WINDOW = 8,     // frames run on a prediction before the game waits for the peer
-    ROLLBACK_DELAY_MAX = 3,  // frames a local press waits before it counts
+    ROLLBACK_DELAY_MAX = 4,  // frames a local press waits before it counts
     // States kept: the window and the delay, and room for a mend to run again from the host's
     // state the frames a joiner ran meanwhile, a few more than the window while it runs ahead.
     ROLLBACK_SAVED = 32,

@@ -214,6 +214,54 @@ TEST_F(Network, ThroughDelaysAndLossesBothMachinesKeepTheSameReplay)
     std::printf("%s%s", host->errors().c_str(), joiner->errors().c_str());
 }
 
+// The frames a machine waited for its peer, and the middle of its rollbacks' depths, from its
+// last line on the network match; -1 where it said none.
+std::pair<long, long> waits_and_depth(const Game& g)
+{
+    const std::string text = g.errors();
+    const size_t at = text.rfind("the network match ran ");
+    const size_t waited = text.find("it waited ", at), middle = text.find(" in the middle)", at);
+    if (at == std::string::npos || waited == std::string::npos || middle == std::string::npos)
+        return {-1, -1};
+    const size_t open = text.rfind('(', middle);
+    return {std::atol(text.c_str() + waited + 10), std::atol(text.c_str() + open + 1)};
+}
+
+// At a long round trip, 400 ms +-20 ms each way with 3 % of datagrams lost, paced as in play:
+// both machines run the same frame at the same moment, so each rolls back about half the round
+// trip less its input delay (4 frames), far inside the window of 8, and neither waits for the
+// other but at a rare run of losses; the match plays to its end with the same replay on both.
+TEST_F(Network, AtALongRoundTripBothMachinesRunLevelAndNeitherWaits)
+{
+    const uint16_t proxied = static_cast<uint16_t>(port + 2);
+    Game& relay = start_program("proxy", KLAVIX_NET_PROXY,
+                                {std::to_string(proxied), std::to_string(port), "200", "20", "3", "1", "400"});
+    ASSERT_TRUE(wait_for(relay, "net_proxy: 127.0.0.1 port", 10)) << relay.output();
+    Game* host = nullptr;
+    Game* joiner = nullptr;
+    play(1, &host, &joiner, {}, "--join=127.0.0.1:" + std::to_string(proxied), {{"KLAVIX_KEEP_PACING", "1"}});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto a = host->replays();
+    const auto b = joiner->replays();
+    ASSERT_GE(a.size(), 1u);
+    ASSERT_GE(b.size(), 1u);
+    EXPECT_EQ(read_file(a[0]), read_file(b[0])) << "the replays differ";
+    EXPECT_FALSE(host->says("differ")) << host->errors();
+    EXPECT_TRUE(host->says("input delay 4 frames\n")) << host->errors();
+    EXPECT_TRUE(joiner->says("input delay 4 frames\n")) << joiner->errors();
+    // A match of about 40 s: a run of losses, rare at 3 %, may still cost a short wait or two on
+    // a loaded machine. A joiner that starts half a round trip behind the host makes the host
+    // wait some 20 times in it, and the joiner 8.
+    const long WAITS_MAX = 4;
+    for (const Game* g : {host, joiner}) {
+        const auto [waits, depth] = waits_and_depth(*g);
+        EXPECT_GE(waits, 0) << g->errors();
+        EXPECT_LE(waits, WAITS_MAX) << g->errors();
+        EXPECT_LE(depth, 6) << g->errors();
+    }
+    std::printf("%s%s", host->errors().c_str(), joiner->errors().c_str());
+}
+
 // Everything a game wrote, on standard output and standard error.
 std::string all_said(const Game& g)
 {
