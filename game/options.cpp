@@ -143,16 +143,22 @@ bool ipv6_literal(const char* text)
     return *text == '[' || (colon && strchr(colon + 1, ':'));
 }
 
-// Reads --join's ADDRESS[:PORT]: a name or an IPv4 address, and a port after the last colon.
-bool read_join(const char* text, Options* o)
+// Reads ADDRESS[:PORT], a name or an IPv4 address and a port after the last colon, into an
+// address of capacity bytes and a port. For --join and a meeting point.
+bool read_address(const char* text, char* address, size_t capacity, int32_t* port)
 {
     const char* colon = strrchr(text, ':');
     const size_t length = colon ? static_cast<size_t>(colon - text) : strlen(text);
-    if (length == 0 || length >= sizeof o->join_address || (colon && !read_port(colon + 1, &o->net_port)))
+    if (length == 0 || length >= capacity || (colon && !read_port(colon + 1, port)))
         return false;
-    memcpy(o->join_address, text, length);
-    o->join_address[length] = '\0';
+    memcpy(address, text, length);
+    address[length] = '\0';
     return true;
+}
+
+bool read_join(const char* text, Options* o)
+{
+    return read_address(text, o->join_address, sizeof o->join_address, &o->net_port);
 }
 
 // The file named by an argument that starts with prefix, or null when it does not.
@@ -196,15 +202,7 @@ int options_refuse(const char* what, const char* argument, bool desktop)
 
 bool options_meet(const char* text, Options* o)
 {
-    if (ipv6_literal(text))
-        return false;
-    const char* colon = strrchr(text, ':');
-    const size_t length = colon ? static_cast<size_t>(colon - text) : strlen(text);
-    if (length == 0 || length >= sizeof o->meet_address || (colon && !read_port(colon + 1, &o->meet_port)))
-        return false;
-    memcpy(o->meet_address, text, length);
-    o->meet_address[length] = '\0';
-    return true;
+    return !ipv6_literal(text) && read_address(text, o->meet_address, sizeof o->meet_address, &o->meet_port);
 }
 
 int options_read(int argc, char** argv, Options* o, bool desktop)

@@ -283,6 +283,19 @@ bool point_address(const char* point, uint16_t port, ENetAddress* a, char* why, 
     return true;
 }
 
+// A joiner's ENet host, on a port of the system's choosing; false after a line in why.
+bool joiner_host(Net* n, char* why, size_t capacity)
+{
+    ENetHost* host = enet_host_create(NULL, 1, 2, 0, 0);
+    if (!host) {
+        snprintf(why, capacity, "cannot open a network socket");
+        return false;
+    }
+    n->hosting = false;
+    take_host(n, host);
+    return true;
+}
+
 void dial(Net* n, enet_uint32 host, enet_uint16 port)
 {
     enet_peer_reset(&n->host->peers[0]);
@@ -376,13 +389,8 @@ bool net_meet_join(Net* n, const char* point, uint16_t point_port, uint32_t room
         snprintf(why, capacity, "the system gives no random numbers to ask a meeting point with");
         return false;
     }
-    ENetHost* host = enet_host_create(NULL, 1, 2, 0, 0);
-    if (!host) {
-        snprintf(why, capacity, "cannot open a network socket");
+    if (!joiner_host(n, why, capacity))
         return false;
-    }
-    n->hosting = false;
-    take_host(n, host);
     n->dialled = MEET_OFF;
     meet_client_join(&n->meet, ENET_NET_TO_HOST_32(a.host), a.port, room, nonce, enet_time_get());
     n->joining = true;
@@ -519,13 +527,8 @@ bool net_join(Net* n, const char* address, uint16_t port, char* why, size_t capa
         return false;
     }
     a.port = port;
-    ENetHost* host = enet_host_create(NULL, 1, 2, 0, 0);
-    if (!host) {
-        snprintf(why, capacity, "cannot open a network socket");
+    if (!joiner_host(n, why, capacity))
         return false;
-    }
-    n->hosting = false;
-    take_host(n, host);
     ENetPeer* attempt = enet_host_connect(n->host, &a, 2, 0);
     if (!attempt) {
         snprintf(why, capacity, "cannot connect to %s", address);
