@@ -79,6 +79,7 @@ libsdl-mixer1.2-dev|install ok installed|
 libsdl-image1.2-dev|install ok installed|
 libenet-dev|install ok installed|
 libminiupnpc-dev|install ok installed|
+libsodium-dev|install ok installed|
 libnatpmp-dev|install ok installed|'
 
 cp "$work/sudo" "$work/bin/sudo"
