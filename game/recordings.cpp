@@ -114,7 +114,9 @@ void recordings_frame_done(Recordings* r, const World& w, SourceKind source, boo
             save_match(r);
         save_run(r);
     }
-    r->match_on = source == SOURCE_LIVE && (w.game.match_running || w.game.countdown != COUNTDOWN_IDLE);
+    // A match that was saved is over, even where the view still runs it: a network match cut
+    // short ends its match at once, and the game's end must not save it again.
+    r->match_on = !match_ended && source == SOURCE_LIVE && (w.game.match_running || w.game.countdown != COUNTDOWN_IDLE);
 }
 
 const Replay* recordings_last_match(Recordings* r)
